@@ -1,0 +1,344 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/style/style_format.h"
+
+namespace plab::style {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string withParams(const std::string& params) {
+    return R"({"format": "prismlab.style", "version": 2, "params": )" + params + "}";
+}
+
+StyleDocument loadOk(const std::string& text, std::vector<std::string>* warnings = nullptr) {
+    StyleLoadResult r = parseStyle(text);
+    EXPECT_TRUE(r.document) << r.error;
+    EXPECT_TRUE(r.error.empty());
+    if (warnings) *warnings = r.warnings;
+    return r.document.value_or(StyleDocument{});
+}
+
+TEST(StyleReader, RefusesOnlyWhatIsNotAStyleFile) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"", "not valid JSON"},
+        {"{\"format\": \"prismlab.style\",}", "not valid JSON"},
+        {"{\"format\": \"prismlab.style\" /* c */}", "not valid JSON"},
+        {"{\"format\": \"prismlab.style\", \"params\": {\"contrast\": 1e400}}", "not valid JSON"},
+        {"[]", "a style file must be a JSON object"},
+        {"\"prismlab.style\"", "a style file must be a JSON object"},
+        {"{}", "not a style file: \"format\" must be \"prismlab.style\""},
+        {"{\"format\": \"other\"}", "not a style file: \"format\" must be \"prismlab.style\""},
+        {"{\"format\": 1}", "not a style file: \"format\" must be \"prismlab.style\""},
+        {"{\"format\": \"Prismlab.style\"}", "not a style file: \"format\" must be \"prismlab.style\""},
+    };
+    for (const auto& c : cases) {
+        const StyleLoadResult r = parseStyle(c.text);
+        EXPECT_FALSE(r.document) << c.text;
+        EXPECT_EQ(r.error, c.error) << c.text;
+        EXPECT_THAT(r.warnings, IsEmpty());
+    }
+}
+
+TEST(StyleReader, AbsurdNestingIsRefusedNotACrash) {
+    std::string deep = R"({"format": "prismlab.style", "params": {"x": )";
+    deep += std::string(100000, '[') + std::string(100000, ']') + "}}";
+    EXPECT_EQ(parseStyle(deep).error, "not valid JSON");
+    // Brackets inside strings do not count as nesting.
+    std::string quotedBrackets = withParams(R"({"note": ")" + std::string(1000, '[') + "\"}");
+    EXPECT_TRUE(parseStyle(quotedBrackets).document);
+}
+
+TEST(StyleReader, MinimalFileLoadsDefaultsWithOneWarning) {
+    std::vector<std::string> warnings;
+    const StyleDocument doc = loadOk(R"({"format": "prismlab.style"})", &warnings);
+    EXPECT_THAT(warnings, ElementsAre("params: missing, using default values"));
+    EXPECT_EQ(doc.style.vignette.size, 50);
+    EXPECT_EQ(doc.sourceText, R"({"format": "prismlab.style"})");
+}
+
+TEST(StyleReader, NonObjectParamsWarnsTwice) {
+    std::vector<std::string> warnings;
+    loadOk(withParams("5"), &warnings);
+    EXPECT_THAT(warnings, ElementsAre("params: expected an object, ignored", "params: missing, using default values"));
+}
+
+TEST(StyleReader, VersionAndMetadata) {
+    std::vector<std::string> warnings;
+    StyleDocument doc = loadOk(
+        R"({"format": "prismlab.style", "version": 3, "name": "Ночь", "createdAt": "2026-11-01T15:42:07Z",
+            "source": {"type": "reference", "referenceThumbnail": "abc"}, "params": {}})",
+        &warnings);
+    EXPECT_THAT(warnings, ElementsAre("written by a newer version (3); unknown fields are kept but not used"));
+    EXPECT_EQ(doc.name, "Ночь");
+    EXPECT_EQ(doc.createdAt, "2026-11-01T15:42:07Z");
+    EXPECT_EQ(doc.sourceType, StyleSourceType::reference);
+    EXPECT_EQ(doc.referenceThumbnail, "abc");
+
+    for (const char* version : {"1", "2", "\"9\"", "2.5", "null", "-4"}) {
+        loadOk(std::string(R"({"format": "prismlab.style", "params": {}, "version": )") + version + "}", &warnings);
+        EXPECT_THAT(warnings, IsEmpty()) << version;
+    }
+
+    doc = loadOk(R"({"format": "prismlab.style", "name": 5, "createdAt": [], "params": {},
+                     "source": {"type": "camera", "referenceThumbnail": null}})",
+                 &warnings);
+    EXPECT_THAT(warnings, ElementsAre("source.type: unknown value \"camera\", using \"manual\""));
+    EXPECT_EQ(doc.name, "");
+    EXPECT_EQ(doc.sourceType, StyleSourceType::manual);
+    EXPECT_FALSE(doc.referenceThumbnail);
+
+    doc = loadOk(R"({"format": "prismlab.style", "params": {}, "source": {"type": "auto"}})", &warnings);
+    EXPECT_EQ(doc.sourceType, StyleSourceType::automatic);
+}
+
+// One value under "params" and what it reads as.
+struct ValueCase {
+    const char* params;
+    int32_t (*field)(const Style&);
+    int32_t expected;
+    std::vector<std::string> warnings;
+};
+
+int32_t contrastOf(const Style& s) { return s.contrast; }
+int32_t shadowsHueOf(const Style& s) { return s.toning.shadowsHue; }
+int32_t highlightsHueOf(const Style& s) { return s.toning.highlightsHue; }
+int32_t redHueOf(const Style& s) { return s.hsl[0].h; }
+int32_t halationAmountOf(const Style& s) { return s.halation.amount; }
+int32_t halationModeOf(const Style& s) { return s.halation.mode; }
+int32_t zoneRestTintOf(const Style& s) { return s.zones.rest.tint; }
+int32_t transitionOf(const Style& s) { return s.skinProtectionTransition; }
+int32_t skinProtectionOf(const Style& s) { return s.skinProtection; }
+int32_t forStreamOf(const Style& s) { return s.grain.forStream; }
+
+TEST(StyleReader, ValuesAreRoundedClampedOrWrapped) {
+    const ValueCase cases[] = {
+        {R"({"contrast": 12.5})", contrastOf, 13, {}},
+        {R"({"contrast": -12.5})", contrastOf, -13, {}},
+        {R"({"contrast": 12.49})", contrastOf, 12, {}},
+        {R"({"contrast": 150})", contrastOf, 100, {"params.contrast: 150 is outside [-100, 100], set to 100"}},
+        {R"({"contrast": -100.5})", contrastOf, -100, {"params.contrast: -101 is outside [-100, 100], set to -100"}},
+        {R"({"contrast": "12"})", contrastOf, 0, {"params.contrast: expected a number, ignored"}},
+        {R"({"contrast": true})", contrastOf, 0, {"params.contrast: expected a number, ignored"}},
+        {R"({"contrast": 1e10})", contrastOf, 0, {"params.contrast: value is not a usable number, ignored"}},
+        {R"({"contrast": 18446744073709551615})", contrastOf, 0,
+         {"params.contrast: value is not a usable number, ignored"}},
+        {R"({"contrast": 1000000000})", contrastOf, 100,
+         {"params.contrast: 1000000000 is outside [-100, 100], set to 100"}},
+        {R"({"toning": {"shadowsHue": -30}})", shadowsHueOf, 330, {}},
+        {R"({"toning": {"shadowsHue": 725}})", shadowsHueOf, 5, {}},
+        {R"({"toning": {"highlightsHue": 359.5}})", highlightsHueOf, 0, {}},
+        {R"({"toning": 7})", shadowsHueOf, 0, {"params.toning: expected an object, ignored"}},
+        {R"({"hsl": {"red": {"h": -250}}})", redHueOf, -100,
+         {"params.hsl.red.h: -250 is outside [-100, 100], set to -100"}},
+        {R"({"hsl": {"red": []}})", redHueOf, 0, {"params.hsl.red: expected an object, ignored"}},
+        {R"({"halation": 100})", halationAmountOf, 100, {}},
+        {R"({"halation": 140})", halationAmountOf, 100, {"params.halation: 140 is outside [0, 100], set to 100"}},
+        {R"({"halation": {"mode": 2}})", halationModeOf, 1, {"params.halation.mode: 2 is outside [0, 1], set to 1"}},
+        {R"({"halation": "x"})", halationAmountOf, 0, {"params.halation: expected an object, ignored"}},
+        {R"({"zones": {"rest": {"tint": 101}}})", zoneRestTintOf, 100,
+         {"params.zones.rest.tint: 101 is outside [-100, 100], set to 100"}},
+        {R"({"skinProtectionTransition": -1})", transitionOf, 0,
+         {"params.skinProtectionTransition: -1 is outside [0, 100], set to 0"}},
+        {R"({"skinProtection": 0})", skinProtectionOf, 1, {"params.skinProtection: expected true or false, ignored"}},
+        {R"({"skinProtection": false})", skinProtectionOf, 0, {}},
+        {R"({"grain": {"forStream": "yes"}})", forStreamOf, 0,
+         {"params.grain.forStream: expected true or false, ignored"}},
+    };
+    for (const ValueCase& c : cases) {
+        std::vector<std::string> warnings;
+        const StyleDocument doc = loadOk(withParams(c.params), &warnings);
+        EXPECT_EQ(c.field(doc.style), c.expected) << c.params;
+        EXPECT_EQ(warnings, c.warnings) << c.params;
+    }
+}
+
+TEST(StyleReader, ColoursAreClampedPerComponent) {
+    std::vector<std::string> warnings;
+    StyleDocument doc = loadOk(withParams(R"({"makeup": {"lips": {"color": [1.5, 0.2, -1]}}})"), &warnings);
+    ASSERT_TRUE(doc.style.makeup);
+    EXPECT_FLOAT_EQ(doc.style.makeup->lips.color.r, 1.0f);
+    EXPECT_FLOAT_EQ(doc.style.makeup->lips.color.g, 0.2f);
+    EXPECT_FLOAT_EQ(doc.style.makeup->lips.color.b, 0.0f);
+    EXPECT_THAT(warnings, ElementsAre("params.makeup.lips.color: out of range, clamped",
+                                      "params.makeup.lips.color: out of range, clamped"));
+
+    for (const char* bad : {"[1, 2]", "[1, 2, 3, 4]", "[\"1\", 0, 0]", "\"red\"", "{}"}) {
+        doc = loadOk(withParams(std::string(R"({"makeup": {"lips": {"color": )") + bad + "}}}"), &warnings);
+        EXPECT_THAT(warnings, ElementsAre("params.makeup.lips.color: expected [r, g, b], ignored")) << bad;
+        EXPECT_FLOAT_EQ(doc.style.makeup->lips.color.r, 0.75f) << "keeps the default";
+    }
+}
+
+TEST(StyleReader, OptionalRecordsStartFromTheirDefaults) {
+    std::vector<std::string> warnings;
+    StyleDocument doc = loadOk(withParams(R"({"makeup": {"enabled": false}, "cinema": {}, "texture": {"blend": "x"},
+                                             "lut": {"file": "a.cube"}})"),
+                               &warnings);
+    EXPECT_THAT(warnings, IsEmpty());
+    ASSERT_TRUE(doc.style.makeup && doc.style.cinema && doc.style.texture && doc.style.lut);
+    EXPECT_EQ(doc.style.makeup->lips.strength, 40);
+    EXPECT_EQ(doc.style.makeup->wingLift, 50);
+    EXPECT_FLOAT_EQ(doc.style.makeup->blush.color.g, 0.45f);
+    EXPECT_EQ(doc.style.cinema->aperture, 60);
+    EXPECT_EQ(doc.style.texture->source, TextureSource::none);
+    EXPECT_EQ(doc.style.texture->blend, TextureBlend::screen);
+    EXPECT_EQ(doc.style.texture->amount, 50);
+    EXPECT_TRUE(doc.style.texture->loop);
+    EXPECT_EQ(doc.style.lut->amount, 100);
+
+    doc = loadOk(withParams(R"({"texture": {"source": "ornate-hair-dust", "blend": "soft-light"}})"));
+    EXPECT_EQ(doc.style.texture->source, TextureSource::ornateHairDust);
+    EXPECT_EQ(doc.style.texture->blend, TextureBlend::softLight);
+
+    doc = loadOk(withParams(R"({"lut": {"file": "", "amount": 50}})"), &warnings);
+    EXPECT_FALSE(doc.style.lut);
+    doc = loadOk(withParams(R"({"lut": {"amount": 50}})"));
+    EXPECT_FALSE(doc.style.lut);
+}
+
+TEST(StyleWriter, NewDocumentHasTheFixedKeyOrder) {
+    StyleDocument doc;
+    doc.name = "Новый";
+    const std::string text = serializeStyle(doc);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("\\u"), std::string::npos) << "non-ASCII must stay UTF-8";
+    const auto json = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : json.items()) keys.push_back(key);
+    EXPECT_THAT(keys, ElementsAre("format", "version", "name", "createdAt", "source", "params"));
+    EXPECT_EQ(json["version"], 2);
+    EXPECT_TRUE(json["source"]["referenceThumbnail"].is_null());
+    EXPECT_EQ(json["source"]["type"], "manual");
+    std::vector<std::string> params;
+    for (const auto& [key, value] : json["params"].items()) params.push_back(key);
+    EXPECT_THAT(params, ElementsAre("contrast", "highlights", "shadows", "blacks", "saturation", "density", "toning",
+                                    "hsl", "vignette", "bloom", "halation", "grain", "zones", "skinProtection",
+                                    "skinProtectionTransition", "highlightRecovery", "sharpness", "textureDetail",
+                                    "skinTone"));
+    EXPECT_NE(text.find("\n  \"params\": {\n    \"contrast\": 0,"), std::string::npos) << "two-space indent";
+}
+
+TEST(StyleWriter, RoundTripKeepsUnknownKeysInPlace) {
+    const std::string original = R"({
+  "format": "prismlab.style",
+  "version": 1,
+  "extra": {"keep": [1, 2]},
+  "params": {
+    "contrast": 5,
+    "toneCompression": 100,
+    "halation": 100,
+    "hsl": {"red": {"h": 3, "future": true}}
+  }
+})";
+    const StyleDocument doc = loadOk(original);
+    const auto json = nlohmann::ordered_json::parse(serializeStyle(doc));
+    std::vector<std::string> top;
+    for (const auto& [key, value] : json.items()) top.push_back(key);
+    EXPECT_THAT(top, ElementsAre("format", "version", "extra", "params", "name", "createdAt", "source"));
+    EXPECT_EQ(json["version"], 2) << "version 1 files are written as version 2";
+    EXPECT_EQ(json["extra"]["keep"][1], 2);
+    const auto& params = json["params"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : params.items()) keys.push_back(key);
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(keys[0], "contrast");
+    EXPECT_EQ(keys[1], "toneCompression");
+    EXPECT_EQ(keys[2], "halation");
+    EXPECT_EQ(params["toneCompression"], 100);
+    EXPECT_EQ(params["halation"], nlohmann::ordered_json::parse(R"({"amount": 100, "size": 0, "mode": 0})"));
+    EXPECT_EQ(params["hsl"]["red"]["future"], true);
+    EXPECT_EQ(params["hsl"]["red"]["h"], 3);
+}
+
+TEST(StyleWriter, NewerVersionIsKept) {
+    const StyleDocument doc = loadOk(R"({"format": "prismlab.style", "version": 3, "params": {}})");
+    EXPECT_EQ(nlohmann::ordered_json::parse(serializeStyle(doc))["version"], 3);
+}
+
+TEST(StyleWriter, AbsentOptionalRecordsFollowTheirRules) {
+    StyleDocument doc = loadOk(withParams(
+        R"({"makeup": {"enabled": true, "mine": 1}, "cinema": {"bokeh": true}, "texture": {"data": "t"},
+            "lut": {"file": "a.cube", "data": "d"}})"));
+    doc.style.makeup.reset();
+    doc.style.cinema.reset();
+    doc.style.texture.reset();
+    doc.style.lut.reset();
+    const auto params = nlohmann::ordered_json::parse(serializeStyle(doc))["params"];
+    EXPECT_EQ(params["makeup"], nlohmann::ordered_json::parse(R"({"enabled": true, "mine": 1})"))
+        << "an absent makeup leaves the base's object untouched";
+    EXPECT_EQ(params["cinema"]["bokeh"], true);
+    EXPECT_EQ(params["texture"]["data"], "t");
+    EXPECT_FALSE(params.contains("lut")) << "an absent LUT is removed";
+}
+
+TEST(StyleWriter, EmptyDataTextsAreRemoved) {
+    StyleDocument doc = loadOk(withParams(R"({"texture": {"data": "t"}, "lut": {"file": "a.cube", "data": "d"}})"));
+    doc.style.texture->data.clear();
+    doc.style.lut->data.clear();
+    doc.style.texture->blend = static_cast<TextureBlend>(9);
+    const auto params = nlohmann::ordered_json::parse(serializeStyle(doc))["params"];
+    EXPECT_FALSE(params["texture"].contains("data"));
+    EXPECT_FALSE(params["lut"].contains("data"));
+    EXPECT_EQ(params["texture"]["blend"], "add") << "an out-of-range blend is clamped to the last one";
+    EXPECT_EQ(params["lut"]["file"], "a.cube");
+}
+
+TEST(StyleWriter, NonObjectGroupsInTheBaseAreReplaced) {
+    const StyleDocument doc = loadOk(R"({"format": "prismlab.style", "source": 4,
+                                        "params": {"toning": [1], "zones": {"skin": 3}}})");
+    const auto json = nlohmann::ordered_json::parse(serializeStyle(doc));
+    EXPECT_EQ(json["source"]["type"], "manual");
+    EXPECT_EQ(json["params"]["toning"]["balance"], 0);
+    EXPECT_EQ(json["params"]["zones"]["skin"]["tint"], 0);
+}
+
+TEST(StyleWriter, ColoursUseTheShortestExactForm) {
+    StyleDocument doc;
+    doc.style.makeup = StyleMakeup{};
+    doc.style.makeup->lips.color = {0.72f, 0.5f, 1.0f};
+    const std::string text = serializeStyle(doc);
+    EXPECT_NE(text.find("0.7200000286102295"), std::string::npos) << text;
+    const StyleDocument back = loadOk(text);
+    EXPECT_EQ(back.style.makeup->lips.color.r, 0.72f) << "reads back bit-exact";
+}
+
+TEST(StyleWriter, EverySettingSurvivesARoundTrip) {
+    StyleDocument doc;
+    Style& s = doc.style;
+    s.contrast = -7;
+    s.toning = {12, 34, 56, 78, -9};
+    s.hsl[6] = {1, -2, 3};
+    s.vignette = {-40, 60, 85, 25};
+    s.halation = {12, 20, 1};
+    s.grain = {14, 8, true};
+    s.zones.rest.exposure = -42;
+    s.skinProtection = false;
+    s.skinTone = {-5, 6, 7, 8};
+    s.makeup = StyleMakeup{};
+    s.makeup->wingWidth = 55;
+    s.cinema = StyleCinema{true, 38, 23};
+    s.texture = StyleTexture{TextureSource::grain2k, "f.png", TextureBlend::overlay, 9, 45, false, "x"};
+    s.lut = StyleLut{"look.cube", 55, "LUT_3D_SIZE 2"};
+    doc.referenceThumbnail = "thumb";
+    doc.sourceType = StyleSourceType::automatic;
+    const std::string once = serializeStyle(doc);
+    const StyleDocument back = loadOk(once);
+    EXPECT_EQ(serializeStyle(back), once);
+    EXPECT_EQ(back.style.toning.balance, -9);
+    EXPECT_EQ(back.style.hsl[6].l, 3);
+    EXPECT_EQ(back.style.texture->file, "f.png");
+    EXPECT_EQ(back.style.lut->data, "LUT_3D_SIZE 2");
+    EXPECT_EQ(back.sourceType, StyleSourceType::automatic);
+}
+
+}  // namespace
+}  // namespace plab::style
