@@ -1,0 +1,185 @@
+#include "app/files/grade_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/files/text_encoding.h"
+#include "engine/style/style_format.h"
+
+namespace lumetra {
+
+namespace fs = std::filesystem;
+
+GradeFileError::GradeFileError(std::int32_t errorKind, std::string errorDetail)
+    : std::runtime_error(errorDetail.empty() ? "grade file error " + std::to_string(errorKind) : errorDetail),
+      kind(errorKind),
+      detail(std::move(errorDetail)) {}
+
+namespace {
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { close(); }
+    int get() const { return fd_; }
+    bool close() {
+        if (fd_ < 0) return true;
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string systemError(const std::string& what, const fs::path& path) {
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool endsWithCubeExtension(std::u16string_view name) {
+    constexpr std::u16string_view extension = u".cube";
+    if (name.size() < extension.size()) return false;
+    const std::u16string_view tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char16_t a, char16_t b) {
+        return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a - u'A' + u'a') : a) == b;
+    });
+}
+
+// Only a bare file name with the .cube extension is looked up: a reference must never
+// lead the loader out of the style's folder.
+bool isLookupName(const std::string& file) {
+    const std::u16string wide = wideText(file);
+    if (wide.empty() || wide.find(u'\0') != std::u16string::npos) return false;
+    if (wide.find(u'/') != std::u16string::npos || wide.find(u'\\') != std::u16string::npos) return false;
+    if (fs::path(file).filename() != fs::path(file)) return false;
+    return endsWithCubeExtension(wide);
+}
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::string readGradeFile(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot open", path));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw GradeFileError(GradeFileError::readFailed, "not a regular file: " + path.string());
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxGradeFileBytes) {
+        throw GradeFileError(GradeFileError::readFailed, "larger than 64 MiB: " + path.string());
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot read", path));
+        if (got == 0) break;  // the file shrank while we read it
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
+    if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    plab::lut::CubeLoadResult result = plab::lut::parseCube(text);
+    if (!result.lut) throw GradeFileError(GradeFileError::invalidLut, result.error);
+    return std::make_shared<const plab::lut::CubeLut>(std::move(*result.lut));
+}
+
+LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
+    plab::style::StyleLoadResult result = plab::style::parseStyle(text);
+    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, result.error);
+    LoadedStyle loaded{std::move(*result.document), nullptr};
+    std::optional<plab::style::StyleLut>& lut = loaded.document.style.lut;
+    if (!lut) return loaded;
+
+    if (!lut->data.empty()) {
+        loaded.lut = parseLut(lut->data);
+        return loaded;
+    }
+    if (styleDirectory.empty() || !isLookupName(lut->file)) return loaded;
+    for (const fs::path& candidate : {styleDirectory / lut->file, styleDirectory / "LUTs" / lut->file}) {
+        if (!isRegularFile(candidate)) continue;
+        lut->data = readGradeFile(candidate);
+        loaded.lut = parseLut(lut->data);
+        break;
+    }
+    return loaded;
+}
+
+LoadedStyle loadStyleFile(const fs::path& path) {
+    // A bare file name lives in the current folder, which is still a folder to look in.
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    return parseGrade(readGradeFile(path), folder);
+}
+
+LoadedLut loadLutFile(const fs::path& path) {
+    LoadedLut loaded;
+    loaded.reference.data = readGradeFile(path);
+    loaded.lut = parseLut(loaded.reference.data);
+    loaded.reference.file = path.filename().string();
+    loaded.reference.amount = 100;
+    return loaded;
+}
+
+void writeGradeFile(const fs::path& path, std::string_view text) {
+    fs::path directory = path.parent_path();
+    if (directory.empty()) directory = ".";
+    std::string temporary = (directory / "lmtXXXXXX").string();
+    FileDescriptor fd(::mkstemp(temporary.data()));
+    if (fd.get() < 0) throw GradeFileError(GradeFileError::writeFailed, systemError("cannot create a file in", directory));
+
+    // From here on, every way out except success removes the temporary file.
+    struct RemoveUnlessKept {
+        const std::string& name;
+        bool keep = false;
+        ~RemoveUnlessKept() {
+            if (!keep) ::unlink(name.c_str());
+        }
+    } cleanup{temporary};
+
+    // mkstemp creates 0600; a saved style is an ordinary document.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd.get(), 0666 & ~mask);
+
+    if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || !fd.close()) {
+        throw GradeFileError(GradeFileError::writeFailed, systemError("cannot write", path));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        throw GradeFileError(GradeFileError::writeFailed, systemError("cannot replace", path));
+    }
+    cleanup.keep = true;
+    // The rename itself reaches the disk only when the folder is flushed too.
+    FileDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+}
+
+}  // namespace lumetra
