@@ -1,0 +1,81 @@
+#include "cli/cli_support.h"
+
+#include <charconv>
+#include <iostream>
+
+#include "app/files/builtin_styles.h"
+#include "app/texts/grade_texts.h"
+
+namespace lumetra::cli {
+
+namespace {
+
+constexpr std::size_t kFileErrorTextSlot = 19;  // grade texts 19..23 are file error kinds 0..4
+
+std::optional<int> resourceNumber(std::string_view text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (number < kFirstBuiltinStyle || number > kLastBuiltinStyle) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+std::string describe(const GradeFileError& error) {
+    const bool known = error.kind >= 0 && error.kind <= GradeFileError::invalidLut;
+    std::string text = known ? kGradeEnglish[kFileErrorTextSlot + static_cast<std::size_t>(error.kind)]
+                             : "File error.";
+    if (!error.detail.empty()) text += " " + error.detail;
+    return text;
+}
+
+LoadedStyle loadStyleArgument(std::string_view style) {
+    if (const std::optional<int> number = resourceNumber(style)) return loadBuiltinStyle(*number);
+    for (const BuiltinStyleResource& resource : builtinStyleResources()) {
+        LoadedStyle builtin = loadBuiltinStyle(resource.number);
+        if (builtin.document.name == style) return builtin;
+    }
+    return loadStyleFile(std::filesystem::path(style));
+}
+
+std::pair<std::string, std::string> splitAssignment(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        throw UsageError("expected PATH=VALUE, got \"" + std::string(argument) + "\"");
+    }
+    return {std::string(argument.substr(0, equals)), std::string(argument.substr(equals + 1))};
+}
+
+std::vector<std::string> takeOptionValues(std::vector<std::string>& arguments, std::string_view name) {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < arguments.size();) {
+        if (arguments[i] != name) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) throw UsageError(std::string(name) + " needs a value");
+        values.push_back(arguments[i + 1]);
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                        arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    }
+    return values;
+}
+
+std::filesystem::path takeOutput(std::vector<std::string>& arguments, bool required) {
+    std::vector<std::string> outputs = takeOptionValues(arguments, "-o");
+    for (std::string& value : takeOptionValues(arguments, "--output")) outputs.push_back(std::move(value));
+    if (outputs.size() > 1) throw UsageError("give one output file");
+    if (outputs.empty()) {
+        if (required) throw UsageError("missing -o OUTPUT");
+        return {};
+    }
+    if (outputs.front().empty()) throw UsageError("the output file name is empty");
+    return outputs.front();
+}
+
+void printWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) std::cerr << "warning: " << warning << '\n';
+}
+
+}  // namespace lumetra::cli

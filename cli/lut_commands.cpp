@@ -1,0 +1,15 @@
+#include <iostream>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace lumetra::cli {
+
+int lutCommand(std::vector<std::string> arguments) {
+    if (arguments.size() != 2 || arguments[0] != "check") throw UsageError("usage: lut check FILE.cube");
+    const LoadedLut loaded = loadLutFile(arguments[1]);
+    std::cout << "size: " << loaded.lut->size << '\n' << "title: " << loaded.lut->title << '\n';
+    return kExitOk;
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,77 @@
+// lumetra-cli: the headless side of Lumetra for scripts. Exit status 0 on success,
+// 1 for wrong arguments, 2 for bad input or a failed read or write.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: lumetra-cli COMMAND ...
+
+Styles
+  style list                      every built-in style: resource number, a tab, its name
+  style show STYLE                the style as a style file (JSON)
+  style get STYLE PATH            one setting as an integer (true/false read as 1/0)
+  style set STYLE PATH=VALUE [PATH=VALUE ...] -o OUT.json
+                                  changes settings in order and saves the result;
+                                  out-of-range values are clamped with a warning
+LUTs
+  lut check FILE.cube             prints the LUT's size and title, or why it cannot be read
+
+STYLE is a built-in style by resource number (200 to 211) or by its name as listed by
+"style list" (for example "Amber Room"); anything else is the path of a style file. To
+open a file whose name equals a built-in name, write it as a path ("./911").
+
+PATH names one setting inside the style: contrast, toning.shadowsHue, hsl.red.h,
+zones.skin.exposure, grain.forStream, makeup.lips.strength, ... VALUE is a number or
+true/false.
+
+Exit status: 0 success, 1 wrong arguments, 2 bad input or a failed read or write.
+Errors and warnings go to standard error.
+)";
+
+int run(std::vector<std::string> arguments) {
+    using namespace lumetra::cli;
+    if (arguments.empty()) throw UsageError("missing command");
+    const std::string command = arguments.front();
+    arguments.erase(arguments.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    if (command == "style") return styleCommand(std::move(arguments));
+    if (command == "lut") return lutCommand(std::move(arguments));
+    throw UsageError("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace lumetra::cli;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            std::cout << kHelp;
+            return kExitOk;
+        }
+    }
+    try {
+        return run(std::move(arguments));
+    } catch (const UsageError& error) {
+        std::cerr << "lumetra-cli: " << error.what() << "\nTry \"lumetra-cli --help\".\n";
+        return kExitUsage;
+    } catch (const InputError& error) {
+        std::cerr << "lumetra-cli: " << error.what() << '\n';
+        return kExitBadInput;
+    } catch (const lumetra::GradeFileError& error) {
+        std::cerr << "lumetra-cli: " << describe(error) << '\n';
+        return kExitBadInput;
+    } catch (const std::exception& error) {
+        std::cerr << "lumetra-cli: " << error.what() << '\n';
+        return kExitBadInput;
+    }
+}

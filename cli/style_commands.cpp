@@ -1,0 +1,72 @@
+#include <iostream>
+
+#include "app/files/builtin_styles.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "engine/style/setting_paths.h"
+#include "engine/style/style_format.h"
+
+namespace lumetra::cli {
+
+namespace {
+
+int list(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) throw UsageError("style list takes no arguments");
+    for (const BuiltinStyleResource& resource : builtinStyleResources()) {
+        std::cout << resource.number << '\t' << loadBuiltinStyle(resource.number).document.name << '\n';
+    }
+    return kExitOk;
+}
+
+int show(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) throw UsageError("usage: style show STYLE");
+    std::cout << plab::style::serializeStyle(loadStyleArgument(arguments[0]).document);
+    return kExitOk;
+}
+
+int get(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) throw UsageError("usage: style get STYLE PATH");
+    const LoadedStyle loaded = loadStyleArgument(arguments[0]);
+    const std::optional<int32_t> value = plab::style::readSetting(loaded.document, {}, arguments[1]);
+    if (!value) throw InputError("\"" + arguments[1] + "\" is not a number or true/false setting of this style");
+    std::cout << *value << '\n';
+    return kExitOk;
+}
+
+int set(std::vector<std::string> arguments) {
+    const std::filesystem::path output = takeOutput(arguments, true);
+    if (arguments.size() < 2) throw UsageError("usage: style set STYLE PATH=VALUE [PATH=VALUE ...] -o OUT.json");
+    std::vector<std::pair<std::string, std::string>> assignments;
+    for (std::size_t i = 1; i < arguments.size(); ++i) assignments.push_back(splitAssignment(arguments[i]));
+
+    LoadedStyle loaded = loadStyleArgument(arguments[0]);
+    plab::style::SceneCorrection scene;
+    std::vector<std::string> warnings;
+    for (const auto& [path, value] : assignments) {
+        if (path == "exposure" || path == "temperature" || path == "tint") {
+            throw InputError("\"" + path + "\" is a scene correction, which a style file does not store");
+        }
+        if (const auto error = plab::style::applyOverride(loaded.document, scene, path, value, warnings)) {
+            printWarnings(warnings);
+            throw InputError(*error);
+        }
+    }
+    printWarnings(warnings);
+    writeGradeFile(output, plab::style::serializeStyle(loaded.document));
+    return kExitOk;
+}
+
+}  // namespace
+
+int styleCommand(std::vector<std::string> arguments) {
+    if (arguments.empty()) throw UsageError("style needs a command: list, show, get or set");
+    const std::string command = arguments.front();
+    arguments.erase(arguments.begin());
+    if (command == "list") return list(arguments);
+    if (command == "show") return show(arguments);
+    if (command == "get") return get(arguments);
+    if (command == "set") return set(std::move(arguments));
+    throw UsageError("unknown style command \"" + command + "\"");
+}
+
+}  // namespace lumetra::cli
