@@ -1,0 +1,49 @@
+#pragma once
+// Photo editor window.
+// Slot numbers are shared by both languages; other code refers to a text by slot.
+
+#include "app/texts/text_table.h"
+
+namespace lumetra {
+
+using PhotoTexts = TextTable<15>;
+
+inline constexpr PhotoTexts kPhotoEnglish = std::to_array<const char*>({
+    "PNG and JPEG photos\0*.png;*.jpg;*.jpeg\0",  //  0 file filter of the photo open dialog
+    //  1 file filter of the photo save dialog (filter 1 PNG, filter 2 JPEG)
+    "PNG image (*.png)\0*.png\0JPEG image (*.jpg)\0*.jpg;*.jpeg\0",
+    "Lumetra — Photo",  //  2 window title
+    "Original",  //  3 left pane label
+    "Color corrected",  //  4 right pane label
+    "Export photo…",  //  5 Export button
+    "Processing image…",  //  6 status while loading
+    "Exporting…",  //  7 status while exporting
+    "Photo exported.",  //  8 export done
+    "Replace the existing file?",  //  9 overwrite question
+    "Could not open this photo.",  // 10 load error: unreadable
+    "The photo is too large. Use an image up to 64 megapixels.",  // 11 load error: too large
+    "Choose a PNG or JPEG file.",  // 12 load error: wrong type
+    "Could not save the photo.",  // 13 save error
+    // 14 save refused: same file as the source
+    "Choose a different name to preserve the original.",
+});
+
+inline constexpr PhotoTexts kPhotoRussian = std::to_array<const char*>({
+    "Фотографии PNG и JPEG\0*.png;*.jpg;*.jpeg\0",  //  0
+    "Изображение PNG (*.png)\0*.png\0Изображение JPEG (*.jpg)\0*.jpg;*.jpeg\0",  //  1
+    "Lumetra — Фото",  //  2
+    "Оригинал",  //  3
+    "Цветокоррекция",  //  4
+    "Экспортировать фото…",  //  5
+    "Обработка изображения…",  //  6
+    "Экспорт…",  //  7
+    "Фото сохранено.",  //  8
+    "Заменить существующий файл?",  //  9
+    "Не удалось открыть фото.",  // 10
+    "Фото слишком большое. Выберите изображение до 64 мегапикселей.",  // 11
+    "Выберите файл PNG или JPEG.",  // 12
+    "Не удалось сохранить фото.",  // 13
+    "Выберите другое имя, чтобы сохранить оригинал.",  // 14
+});
+
+}  // namespace lumetra
