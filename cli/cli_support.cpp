@@ -5,6 +5,7 @@
 
 #include "app/files/builtin_styles.h"
 #include "app/texts/grade_texts.h"
+#include "engine/style/setting_paths.h"
 
 namespace lumetra::cli {
 
@@ -76,6 +77,35 @@ std::filesystem::path takeOutput(std::vector<std::string>& arguments, bool requi
 
 void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& warning : warnings) std::cerr << "warning: " << warning << '\n';
+}
+
+void applyAssignments(LoadedStyle& loaded, plab::style::SceneCorrection& scene,
+                      const std::vector<std::string>& assignments, SceneSettings sceneSettings) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& assignment : assignments) pairs.push_back(splitAssignment(assignment));
+    std::vector<std::string> warnings;
+    for (const auto& [path, value] : pairs) {
+        const bool scenePath = path == "exposure" || path == "temperature" || path == "tint";
+        if (scenePath && sceneSettings == SceneSettings::refused) {
+            printWarnings(warnings);
+            throw InputError("\"" + path + "\" is a scene correction, which this result does not hold");
+        }
+        if (const auto error = plab::style::applyOverride(loaded.document, scene, path, value, warnings)) {
+            printWarnings(warnings);
+            throw InputError(*error);
+        }
+    }
+    printWarnings(warnings);
+}
+
+int wholeNumberOption(std::string_view name, std::string_view text, int min, int max) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+        throw UsageError(std::string(name) + " must be a whole number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", got \"" + std::string(text) + "\"");
+    }
+    return value;
 }
 
 }  // namespace lumetra::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/files/grade_files.h"
+#include "engine/style/style.h"
 
 namespace lumetra::cli {
 
@@ -47,5 +48,16 @@ std::filesystem::path takeOutput(std::vector<std::string>& arguments, bool requi
 std::vector<std::string> takeOptionValues(std::vector<std::string>& arguments, std::string_view name);
 
 void printWarnings(const std::vector<std::string>& warnings);
+
+enum class SceneSettings { refused, applied };
+
+// Applies "PATH=VALUE" overrides in order through the setting paths, printing the reader's
+// warnings. The scene names (exposure, temperature, tint) set the scene correction when
+// applied, and are refused where the result cannot hold them (a style file, a baked look).
+void applyAssignments(LoadedStyle& loaded, plab::style::SceneCorrection& scene,
+                      const std::vector<std::string>& assignments, SceneSettings sceneSettings);
+
+// A whole number within [min, max] for option name, or a usage error naming the range.
+int wholeNumberOption(std::string_view name, std::string_view text, int min, int max);
 
 }  // namespace lumetra::cli

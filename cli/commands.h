@@ -10,5 +10,6 @@ namespace lumetra::cli {
 
 int styleCommand(std::vector<std::string> arguments);
 int lutCommand(std::vector<std::string> arguments);
+int bakeCommand(std::vector<std::string> arguments);
 
 }  // namespace lumetra::cli

@@ -21,6 +21,11 @@ Styles
                                   out-of-range values are clamped with a warning
 LUTs
   lut check FILE.cube             prints the LUT's size and title, or why it cannot be read
+  bake STYLE [--set PATH=VALUE ...] [--size N] -o OUT.cube
+                                  bakes the style (and its own LUT) into a .cube file;
+                                  N is 2 to 65, 33 by default. Vignette, glow, grain, detail,
+                                  skin work and the scene correction depend on the picture
+                                  and are left out
 
 STYLE is a built-in style by resource number (200 to 211) or by its name as listed by
 "style list" (for example "Amber Room"); anything else is the path of a style file. To
@@ -45,6 +50,7 @@ int run(std::vector<std::string> arguments) {
     }
     if (command == "style") return styleCommand(std::move(arguments));
     if (command == "lut") return lutCommand(std::move(arguments));
+    if (command == "bake") return bakeCommand(std::move(arguments));
     throw UsageError("unknown command \"" + command + "\"");
 }
 

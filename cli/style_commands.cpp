@@ -36,22 +36,11 @@ int get(const std::vector<std::string>& arguments) {
 int set(std::vector<std::string> arguments) {
     const std::filesystem::path output = takeOutput(arguments, true);
     if (arguments.size() < 2) throw UsageError("usage: style set STYLE PATH=VALUE [PATH=VALUE ...] -o OUT.json");
-    std::vector<std::pair<std::string, std::string>> assignments;
-    for (std::size_t i = 1; i < arguments.size(); ++i) assignments.push_back(splitAssignment(arguments[i]));
+    for (std::size_t i = 1; i < arguments.size(); ++i) splitAssignment(arguments[i]);  // usage first
 
     LoadedStyle loaded = loadStyleArgument(arguments[0]);
     plab::style::SceneCorrection scene;
-    std::vector<std::string> warnings;
-    for (const auto& [path, value] : assignments) {
-        if (path == "exposure" || path == "temperature" || path == "tint") {
-            throw InputError("\"" + path + "\" is a scene correction, which a style file does not store");
-        }
-        if (const auto error = plab::style::applyOverride(loaded.document, scene, path, value, warnings)) {
-            printWarnings(warnings);
-            throw InputError(*error);
-        }
-    }
-    printWarnings(warnings);
+    applyAssignments(loaded, scene, {arguments.begin() + 1, arguments.end()}, SceneSettings::refused);
     writeGradeFile(output, plab::style::serializeStyle(loaded.document));
     return kExitOk;
 }

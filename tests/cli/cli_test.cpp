@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include "app/files/builtin_styles.h"
 #include "engine/style/json.h"
 #include "tests/support/run_command.h"
@@ -126,6 +129,72 @@ TEST(CliLut, CheckPrintsSizeAndTitleOrTheExactError) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.file;
         EXPECT_THAT(c.exitCode == 0 ? r.out : r.err, HasSubstr(c.text)) << c.file;
     }
+}
+
+TEST(CliBake, WritesCubesThatTheReaderAccepts) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* check;
+    } cases[] = {
+        {{"bake", "200", "-o", "look.cube"}, "size: 33\n"},
+        {{"bake", "211", "--size", "17", "-o", "s.cube"}, "size: 17\n"},
+        {{"bake", "Amber Room", "--set", "contrast=-20", "--size", "2", "-o", "a.cube"},
+         "size: 2\n"},
+    };
+    for (const auto& c : cases) {
+        const auto bake = cli(c.args, dir.path());
+        ASSERT_EQ(bake.exitCode, 0) << bake.err;
+        const auto check = cli({"lut", "check", c.args.back()}, dir.path());
+        EXPECT_EQ(check.exitCode, 0) << check.err;
+        EXPECT_THAT(check.out, HasSubstr(c.check));
+    }
+}
+
+TEST(CliBake, StyleFileWithoutSettingsBakesTheIdentity) {
+    TempDir dir;
+    dir.write("plain.json", R"({"format": "prismlab.style", "params": {}})");
+    const auto bake = cli({"bake", "plain.json", "--size", "5", "-o", "id.cube"}, dir.path());
+    ASSERT_EQ(bake.exitCode, 0) << bake.err;
+    const std::string text = readBytes(dir / "id.cube");
+    std::istringstream lines(text);
+    std::string line;
+    int entry = 0;
+    while (std::getline(lines, line)) {
+        float r = 0, g = 0, b = 0;
+        if (std::sscanf(line.c_str(), "%f %f %f", &r, &g, &b) != 3) continue;
+        EXPECT_NEAR(r, static_cast<float>(entry % 5) / 4, 1e-6f) << line;
+        EXPECT_NEAR(g, static_cast<float>(entry / 5 % 5) / 4, 1e-6f) << line;
+        EXPECT_NEAR(b, static_cast<float>(entry / 25) / 4, 1e-6f) << line;
+        ++entry;
+    }
+    EXPECT_EQ(entry, 125);
+}
+
+TEST(CliBake, BadArgumentsAndSettings) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"bake", "200", "--size", "1", "-o", "x.cube"}, 1, "--size must be a whole number from 2 to 65"},
+        {{"bake", "200", "--size", "66", "-o", "x.cube"}, 1, "--size must be a whole number from 2 to 65"},
+        {{"bake", "200", "--size", "9.5", "-o", "x.cube"}, 1, "--size must be a whole number from 2 to 65"},
+        {{"bake", "200", "--set", "exposure=10", "-o", "x.cube"}, 2, "scene correction"},
+        {{"bake", "200", "--set", "nothing=1", "-o", "x.cube"}, 2, "unknown setting \"nothing\""},
+        {{"bake", "200"}, 1, "missing -o"},
+        {{"bake", "-o", "x.cube"}, 1, "usage: bake"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+    EXPECT_TRUE(dir.names().empty()) << "nothing is written on failure";
+    const auto warned = cli({"bake", "200", "--set", "contrast=150", "--size", "2", "-o", "w.cube"}, dir.path());
+    EXPECT_EQ(warned.exitCode, 0);
+    EXPECT_THAT(warned.err, HasSubstr("params.contrast: 150 is outside [-100, 100], set to 100"));
 }
 
 TEST(CliUsage, HelpAndWrongArguments) {
