@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset, clang) and runs every fuzz/<name>_fuzzer.cpp for
+# FUZZ_SECONDS seconds (default 30) each.
+#
+# Each fuzzer works on a scratch copy of its seeds, fuzz/corpus/<name>/, in build/fuzz-work/<name>/,
+# so nothing in the repository is written; inputs that once crashed, fuzz/regressions/<name>/,
+# are replayed on every run, and fuzz/dict/<name>.dict, when present, gives libFuzzer the format's
+# keywords. A crash, hang or leak makes the script exit non-zero and print the
+# path of the input that caused it; to keep one as a regression, copy it into
+# fuzz/regressions/<name>/. Without clang++ the run is skipped and counts as passed.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+seconds="${FUZZ_SECONDS:-30}"
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz.sh: FUZZ_SECONDS must be a whole number of seconds above 0, not '$seconds'" >&2
+  exit 2
+fi
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz.sh: clang++ not found, fuzzing skipped"
+  exit 0
+fi
+
+# The build machines are shared; callers may raise this.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+cmake --preset fuzz
+cmake --build --preset fuzz
+
+# Undefined behaviour aborts (it is also compiled that way) and reports where it happened.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+
+bin_dir="$root/build/fuzz/bin"
+work_root="$root/build/fuzz-work"
+shopt -s nullglob
+sources=(fuzz/*_fuzzer.cpp)
+if ((${#sources[@]} == 0)); then
+  echo "fuzz.sh: no fuzz/*_fuzzer.cpp found" >&2
+  exit 2
+fi
+
+failed=()
+for source in "${sources[@]}"; do
+  fuzzer="$(basename "$source" .cpp)"  # cube_fuzzer
+  name="${fuzzer%_fuzzer}"              # cube
+  binary="$bin_dir/$fuzzer"
+  work="$work_root/$name"
+  if [[ ! -x "$binary" ]]; then
+    echo "fuzz.sh: $binary was not built" >&2
+    failed+=("$fuzzer")
+    continue
+  fi
+
+  # The scratch corpus keeps what earlier runs found; the seeds are copied in afresh each time.
+  rm -rf "$work/artifacts"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  if [[ -d "fuzz/corpus/$name" ]]; then
+    cp -R "fuzz/corpus/$name/." "$work/corpus/"
+  fi
+  # libFuzzer adds new inputs to the first folder only; the others are read.
+  inputs=("$work/corpus")
+  if [[ -d "fuzz/regressions/$name" ]]; then
+    inputs+=("$root/fuzz/regressions/$name")
+  fi
+  options=(-max_total_time="$seconds" -timeout=25 -artifact_prefix="$work/artifacts/")
+  if [[ -f "fuzz/dict/$name.dict" ]]; then
+    options+=(-dict="$root/fuzz/dict/$name.dict")
+  fi
+
+  log="$work/log.txt"
+  echo "fuzz.sh: running $fuzzer for $seconds s (log: $log)"
+  if "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1; then
+    grep -E '^Done [0-9]+ runs' "$log" | sed "s/^/fuzz.sh: $fuzzer: /" || true
+  else
+    status=$?
+    failed+=("$fuzzer")
+    tail -n 40 "$log"
+    echo "fuzz.sh: $fuzzer FAILED (exit status $status)"
+    crashes=("$work"/artifacts/*)
+    if ((${#crashes[@]} > 0)); then
+      for crash in "${crashes[@]}"; do
+        echo "fuzz.sh: crashing input: $crash"
+      done
+      echo "fuzz.sh: after fixing, keep it: cp <input> fuzz/regressions/$name/"
+    else
+      echo "fuzz.sh: no input was saved; see $log"
+    fi
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "fuzz.sh: failed: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz.sh: all fuzzers ran ${seconds} s without a crash"
