@@ -9,7 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "app/files/replacement_file.h"
 #include "app/files/text_encoding.h"
+#include "app/files/unique_fd.h"
 #include "engine/style/style_format.h"
 
 namespace lumetra {
@@ -22,24 +24,6 @@ GradeFileError::GradeFileError(std::int32_t errorKind, std::string errorDetail)
       detail(std::move(errorDetail)) {}
 
 namespace {
-
-// Closes a descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { close(); }
-    int get() const { return fd_; }
-    bool close() {
-        if (fd_ < 0) return true;
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string systemError(const std::string& what, const fs::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
@@ -84,7 +68,7 @@ bool isRegularFile(const fs::path& path) {
 }  // namespace
 
 std::string readGradeFile(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot open", path));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -136,8 +120,7 @@ LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
 
 LoadedStyle loadStyleFile(const fs::path& path) {
     // A bare file name lives in the current folder, which is still a folder to look in.
-    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    return parseGrade(readGradeFile(path), folder);
+    return parseGrade(readGradeFile(path), folderOf(path));
 }
 
 LoadedLut loadLutFile(const fs::path& path) {
@@ -150,36 +133,14 @@ LoadedLut loadLutFile(const fs::path& path) {
 }
 
 void writeGradeFile(const fs::path& path, std::string_view text) {
-    fs::path directory = path.parent_path();
-    if (directory.empty()) directory = ".";
-    std::string temporary = (directory / "lmtXXXXXX").string();
-    FileDescriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) throw GradeFileError(GradeFileError::writeFailed, systemError("cannot create a file in", directory));
-
-    // From here on, every way out except success removes the temporary file.
-    struct RemoveUnlessKept {
-        const std::string& name;
-        bool keep = false;
-        ~RemoveUnlessKept() {
-            if (!keep) ::unlink(name.c_str());
-        }
-    } cleanup{temporary};
-
-    // mkstemp creates 0600; a saved style is an ordinary document.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd.get(), 0666 & ~mask);
-
-    if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || !fd.close()) {
+    std::optional<ReplacementFile> file = ReplacementFile::createIn(folderOf(path));
+    if (!file) throw GradeFileError(GradeFileError::writeFailed, systemError("cannot create a file in", folderOf(path)));
+    if (!writeAll(file->fd(), text) || !file->finish()) {
         throw GradeFileError(GradeFileError::writeFailed, systemError("cannot write", path));
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!file->commit(path, ReplacementFile::Replace::allowed)) {
         throw GradeFileError(GradeFileError::writeFailed, systemError("cannot replace", path));
     }
-    cleanup.keep = true;
-    // The rename itself reaches the disk only when the folder is flushed too.
-    FileDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());
 }
 
 }  // namespace lumetra
