@@ -1,0 +1,84 @@
+#include "engine/face/makeup_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/face/makeup_geometry.h"
+#include "engine/face/makeup_shading.h"
+#include "engine/pipeline/color_math.h"
+#include "engine/skin/skin_weight.h"
+
+namespace plsh {
+
+using namespace planar;
+
+namespace {
+
+bool drawsLiner(const MakeupShape& shape) { return shape.linerOpacity > 0.0f || shape.lashOpacity > 0.0f; }
+
+// Rec.709 luma of the sRGB-encoded bytes at (x, y), clamped to the image.
+float lumaAt(const plab::pipeline::Image8& image, std::int32_t x, std::int32_t y) {
+    const std::int32_t cx = std::clamp(x, 0, image.width - 1);
+    const std::int32_t cy = std::clamp(y, 0, image.height - 1);
+    const std::size_t i = (static_cast<std::size_t>(cy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(cx)) * 3;
+    const float3 encoded{image.pixels[i] / 255.0f, image.pixels[i + 1] / 255.0f, image.pixels[i + 2] / 255.0f};
+    return luminance(encoded);
+}
+
+// Hair detail is only wanted where brows or lashes can darken something.
+bool wantsHairDetail(float2 p, const MakeupShape& shape) {
+    for (int side = 0; side < 2; ++side) {
+        if (shape.browOpacity > 0.0f && shape.browCount[side] > 1 && boxContains(shape.browBounds[side], p)) return true;
+        if (drawsLiner(shape) && shape.linerCount[side] > 1 && boxContains(shape.linerBounds[side], p)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+float4 makeupRegionBox(const MakeupShape& shape) {
+    float4 region = emptyBox();
+    if (shape.lipOpacity > 0.0f) region = unionBox(region, shape.lipBounds);
+    if (shape.blushOpacity > 0.0f) {
+        for (const MakeupEllipse& e : shape.blushEllipses) {
+            region = includePoint(region, e.centre, std::fmax(e.radii.x, e.radii.y));
+        }
+    }
+    if (shape.browOpacity > 0.0f) {
+        region = unionBox(unionBox(region, shape.browBounds[0]), shape.browBounds[1]);
+    }
+    if (drawsLiner(shape)) region = unionBox(unionBox(region, shape.linerBounds[0]), shape.linerBounds[1]);
+    if (shape.contourOpacity > 0.0f) region = unionBox(region, shape.contourBounds);
+    return region;
+}
+
+bool insideMakeupRegion(float4 region, float2 p) { return boxContains(region, p); }
+
+float makeupHairDetail(const plab::pipeline::Image8& image, std::int32_t x, std::int32_t y, const MakeupShape& shape) {
+    const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+    if (image.empty() || !wantsHairDetail(p, shape)) return 0.0f;
+
+    std::int32_t r = static_cast<std::int32_t>(std::lround(shape.hairDetailRadius));
+    if (r < 4) r = 3;  // too small a ring sees only the hair itself
+    const auto rd = static_cast<std::int32_t>(std::lround(0.7071f * static_cast<float>(r)));
+
+    const float outer = (lumaAt(image, x + r, y) + lumaAt(image, x - r, y) + lumaAt(image, x, y + r) +
+                         lumaAt(image, x, y - r) + lumaAt(image, x + rd, y + rd) + lumaAt(image, x + rd, y - rd) +
+                         lumaAt(image, x - rd, y + rd) + lumaAt(image, x - rd, y - rd)) /
+                        8.0f;
+    const float inner = (lumaAt(image, x, y) + lumaAt(image, x + 1, y) + lumaAt(image, x - 1, y) +
+                         lumaAt(image, x, y + 1) + lumaAt(image, x, y - 1)) /
+                        5.0f;
+    return smoothstep((outer - inner - 0.02f) / 0.06f);
+}
+
+float3 shadeMakeupPixel(float3 graded, float3 input, const plab::pipeline::Image8& image, std::int32_t x,
+                        std::int32_t y, float maskValue, const MakeupShape& shape, const PipelineUniforms& renderUniforms) {
+    const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+    const float hair = makeupHairDetail(image, x, y, shape);
+    const float2 size{static_cast<float>(image.width), static_cast<float>(image.height)};
+    const float skin = shape.contourOpacity > 0.0f ? pixelSkinWeight(input, p, size, maskValue, renderUniforms) : 0.0f;
+    return applyMakeup(graded, p, shape, hair, skin);
+}
+
+}  // namespace plsh

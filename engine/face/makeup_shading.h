@@ -1,0 +1,32 @@
+#pragma once
+// Per-pixel makeup: soft masks computed analytically from a MakeupShape's curves, and
+// colour changes in Oklab so that the makeup keeps the skin's own shading. Lipstick and
+// blush tint chroma and only partly lightness, brows and lashes darken hair that is
+// already there, eyeliner pulls toward a near-black, contour darkens only skin.
+// All functions are pure and allocation-free; render workers share one shape.
+
+#include "engine/face/makeup_shape.h"
+#include "engine/pipeline/shading_types.h"
+
+namespace plsh {
+
+// Lipstick coverage 0..1 at a pixel centre, before lipOpacity: soft over about one
+// feather width around the outer lip curve (wider at the corners and the top of the
+// upper lip), with an open mouth cut out.
+float lipsMask(float2 position, const MakeupShape& shape);
+
+struct LinerCoverage {
+    float liner = 0;  // eyeliner band along the lid, and the wing
+    float lash = 0;   // lash band from the lid line up to lashLength
+};
+
+// Eyeliner and lash coverage of one eye (false = image-left, true = image-right), before
+// opacities and eye facing.
+LinerCoverage linerMasks(float2 position, const MakeupShape& shape, bool rightSide);
+
+// The makeup of shape painted into one linear RGB pixel. hairDetail (0..1) marks pixels
+// darker than their surroundings, which brows and lashes darken; skinWeight (0..1) is
+// where contour may darken. A pixel that no layer reaches comes back bit-identical.
+float3 applyMakeup(float3 colour, float2 position, const MakeupShape& shape, float hairDetail, float skinWeight);
+
+}  // namespace plsh
