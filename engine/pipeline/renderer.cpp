@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "engine/face/makeup_pass.h"
 #include "engine/lut/cube.h"
 #include "engine/pipeline/color_math.h"
 #include "engine/pipeline/fields.h"
@@ -88,12 +89,6 @@ RenderFields prepareFields(const Image8& image, const PipelineUniforms& u) {
     if (u.textureDetail != 0.0f) fields.detailBlur = computeDetailField(fields.luma, image.width, image.height, u);
     return fields;
 }
-
-// Where the makeup pass may change pixels (min x, min y, max x, max y, in pixels). The
-// makeup pass supplies the union of the shape's active bounds here; until it does, a
-// shape shades no pixel and only moves the grain behind where makeup would go, and
-// without a shape the box is never read.
-float4 makeupRegionBox(const plsh::MakeupShape* /*makeup*/) { return {}; }
 
 // Triangular dither in (-1, 1) code values from one hash: the sum-of-two-uniforms shape
 // obtained from a single uniform by inverting its distribution.
@@ -183,8 +178,7 @@ void renderRows(const FrameJob& job, RowRange rows) {
             std::uint8_t* out = job.output.pixels.data() + 3 * index;
             const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
 
-            const bool inRegion = job.makeup != nullptr && p.x >= job.makeupBox.x && p.y >= job.makeupBox.y &&
-                                  p.x <= job.makeupBox.z && p.y <= job.makeupBox.w;
+            const bool inRegion = job.makeup != nullptr && plsh::insideMakeupRegion(job.makeupBox, p);
             if (identity && !inRegion) {
                 std::copy(in, in + 3, out);
                 continue;
@@ -220,7 +214,7 @@ void renderRows(const FrameJob& job, RowRange rows) {
                 graded = plsh::processFromStage4(input, balanced, maskValue, effects, u);
             }
 
-            // The makeup pass shades graded here, for pixels inside the makeup region box.
+            if (inRegion) graded = plsh::shadeMakeupPixel(graded, input, source, x, y, maskValue, *job.makeup, u);
 
             if (identity && graded.x == input.x && graded.y == input.y && graded.z == input.z) {
                 std::copy(in, in + 3, out);
@@ -279,7 +273,7 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
                        lutActive ? lut : nullptr,
                        mask.size() == pixelCount(image) ? mask : std::span<const std::uint8_t>{},
                        makeup,
-                       makeup != nullptr ? makeupRegionBox(makeup) : float4{},
+                       makeup != nullptr ? plsh::makeupRegionBox(*makeup) : float4{},
                        frame};
     const std::vector<RowRange> blocks = rowBlocks(image.height, pool.concurrency());
     pool.run(blocks.size(), [&](std::size_t k) { renderRows(job, blocks[k]); });
