@@ -11,5 +11,7 @@ namespace lumetra::cli {
 int styleCommand(std::vector<std::string> arguments);
 int lutCommand(std::vector<std::string> arguments);
 int bakeCommand(std::vector<std::string> arguments);
+int gradeCommand(std::vector<std::string> arguments);
+int autoCommand(std::vector<std::string> arguments);
 
 }  // namespace lumetra::cli

@@ -1,6 +1,7 @@
 // lumetra-cli: the headless side of Lumetra for scripts. Exit status 0 on success,
 // 1 for wrong arguments, 2 for bad input or a failed read or write.
 
+#include <QLoggingCategory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,21 @@ LUTs
                                   skin work and the scene correction depend on the picture
                                   and are left out
 
+Photos (PNG or JPEG, at most 64 megapixels)
+  grade IN -o OUT [--style STYLE] [--set PATH=VALUE ...] [--frame N] [--auto]
+                                  grades a photo at full resolution; OUT ending in .png or
+                                  .jpg/.jpeg picks the format (JPEG at quality 94). Without
+                                  --style the default style is used; exposure, temperature
+                                  and tint set the scene correction, other PATHs the style.
+                                  N seeds grain and dither (0 by default), so the same N
+                                  gives the same bytes. --auto applies the auto values of
+                                  the photo on top. The source is never written.
+  auto IN [IN ...] [--style STYLE] [-o OUT.json]
+                                  treats each photo as one camera frame and prints the
+                                  auto-correction values by setting path (only those it
+                                  sets), neutralShare, exposureStops, and changesStyle
+                                  (whether they would move a slider of STYLE)
+
 STYLE is a built-in style by resource number (200 to 211) or by its name as listed by
 "style list" (for example "Amber Room"); anything else is the path of a style file. To
 open a file whose name equals a built-in name, write it as a path ("./911").
@@ -51,6 +67,8 @@ int run(std::vector<std::string> arguments) {
     if (command == "style") return styleCommand(std::move(arguments));
     if (command == "lut") return lutCommand(std::move(arguments));
     if (command == "bake") return bakeCommand(std::move(arguments));
+    if (command == "grade") return gradeCommand(std::move(arguments));
+    if (command == "auto") return autoCommand(std::move(arguments));
     throw UsageError("unknown command \"" + command + "\"");
 }
 
@@ -65,6 +83,9 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     }
+    // The image plugins' own chatter ("libpng warning: iCCP: ...") is not for our users;
+    // real failures reach them as our error texts.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     try {
         return run(std::move(arguments));
     } catch (const UsageError& error) {

@@ -1,0 +1,136 @@
+// Photo commands: grading a photo at full resolution, and proposing auto-correction
+// values from photos treated as camera frames.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+
+#include "app/photo/photo_decode.h"
+#include "app/photo/photo_error.h"
+#include "app/photo/photo_export.h"
+#include "app/photo/photo_paths.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "engine/analysis/auto_apply.h"
+#include "engine/analysis/auto_solver.h"
+#include "engine/analysis/sample_grid.h"
+#include "engine/pipeline/image_scale.h"
+#include "engine/pipeline/renderer.h"
+#include "engine/pipeline/uniforms.h"
+#include "engine/style/json.h"
+
+namespace lumetra::cli {
+
+namespace {
+
+// Camera frames reach the analysis scaled to fit 640 x 480; photos are treated alike so
+// that auto values proposed here match those of the live picture.
+constexpr std::int32_t kFrameWidth = 640;
+constexpr std::int32_t kFrameHeight = 480;
+// Photos above this many pixels take long enough to deserve a progress line.
+constexpr std::int64_t kProgressPixels = 4'000'000;
+
+LoadedStyle styleOrDefault(const std::vector<std::string>& styles) {
+    if (styles.size() > 1) throw UsageError("give --style once");
+    return styles.empty() ? LoadedStyle{} : loadStyleArgument(styles.front());
+}
+
+plab::analysis::AutoResult autoResultFor(const std::vector<plab::pipeline::Image8>& photos) {
+    std::vector<plab::analysis::AutoSampleFrame> frames;
+    for (const plab::pipeline::Image8& photo : photos) {
+        frames.push_back(plab::analysis::sampleGrid(plab::pipeline::fitNearest(photo, kFrameWidth, kFrameHeight)));
+    }
+    return plab::analysis::solveAuto(frames);
+}
+
+// The setting path of each auto slot, in slot order.
+std::string slotPath(std::size_t slot) {
+    static constexpr const char* kScalarPaths[] = {"temperature", "tint", "exposure", "contrast", "highlights",
+                                                   "shadows"};
+    constexpr std::size_t kScalarCount = std::size(kScalarPaths);
+    if (slot < kScalarCount) return kScalarPaths[slot];
+    return "hsl." + std::string(plab::style::kChannelNames[slot - kScalarCount]) + ".s";
+}
+
+}  // namespace
+
+int gradeCommand(std::vector<std::string> arguments) {
+    const std::filesystem::path output = takeOutput(arguments, true);
+    const std::vector<std::string> styles = takeOptionValues(arguments, "--style");
+    const std::vector<std::string> assignments = takeOptionValues(arguments, "--set");
+    const std::vector<std::string> frames = takeOptionValues(arguments, "--frame");
+    const auto autoFlag = std::find(arguments.begin(), arguments.end(), "--auto");
+    const bool useAuto = autoFlag != arguments.end();
+    if (useAuto) arguments.erase(autoFlag);
+    if (arguments.size() != 1) {
+        throw UsageError("usage: grade IN -o OUT [--style STYLE] [--set PATH=VALUE ...] [--frame N] [--auto]");
+    }
+    if (frames.size() > 1) throw UsageError("give --frame once");
+    const auto frame = static_cast<std::uint32_t>(
+        frames.empty() ? 0 : wholeNumberOption("--frame", frames.front(), 0, std::numeric_limits<int>::max()));
+    for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
+    const std::filesystem::path input = arguments.front();
+
+    const PhotoFormat format = photoFormatForExtension(output);
+    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType);
+    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource);
+
+    LoadedStyle loaded = styleOrDefault(styles);
+    plab::style::SceneCorrection scene;
+    applyAssignments(loaded, scene, assignments, SceneSettings::applied);
+
+    const PhotoInput photo = decodePhoto(input);
+    if (useAuto) {
+        plab::analysis::applyAutoValues(autoResultFor({photo.image}), scene, loaded.document.style);
+    }
+
+    const auto pixels = std::int64_t{photo.image.width} * photo.image.height;
+    const bool showProgress = pixels > kProgressPixels;
+    const auto start = std::chrono::steady_clock::now();
+    if (showProgress) {
+        std::cerr << "lumetra-cli: grading " << photo.image.width << " × " << photo.image.height << " pixels…\n";
+    }
+    const plsh::PipelineUniforms uniforms = plab::pipeline::buildUniforms(loaded.document.style, scene);
+    const plab::pipeline::Image8 graded =
+        plab::pipeline::renderSrgbImage(photo.image, uniforms, frame, loaded.lut.get(), {}, nullptr);
+    if (showProgress) std::cerr << "lumetra-cli: saving…\n";
+    exportPhoto(graded, photo.alpha, input, output, format == PhotoFormat::jpeg, /*replace=*/true);
+    if (showProgress) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "lumetra-cli: done in %.1f s\n", took.count());
+    }
+    return kExitOk;
+}
+
+int autoCommand(std::vector<std::string> arguments) {
+    const std::filesystem::path output = takeOutput(arguments, false);
+    const std::vector<std::string> styles = takeOptionValues(arguments, "--style");
+    if (arguments.empty()) throw UsageError("usage: auto IN [IN ...] [--style STYLE] [-o OUT.json]");
+
+    LoadedStyle loaded = styleOrDefault(styles);
+    std::vector<plab::pipeline::Image8> photos;
+    for (const std::string& input : arguments) photos.push_back(decodePhoto(input).image);
+    const plab::analysis::AutoResult result = autoResultFor(photos);
+
+    plab::style::Json json = plab::style::Json::object();
+    for (std::size_t slot = 0; slot < result.slots.size(); ++slot) {
+        if (result.slots[slot]) json[slotPath(slot)] = *result.slots[slot];
+    }
+    json["neutralShare"] = result.neutralShare;
+    json["exposureStops"] = result.exposureStops;
+    // Whether applying the values would move any slider of the given style.
+    plab::style::SceneCorrection scene;
+    json["changesStyle"] = plab::analysis::applyAutoValues(result, scene, loaded.document.style);
+
+    const std::string text = plab::style::dumpJson(json);
+    if (output.empty()) {
+        std::cout << text;
+    } else {
+        writeGradeFile(output, text);
+    }
+    return kExitOk;
+}
+
+}  // namespace lumetra::cli
