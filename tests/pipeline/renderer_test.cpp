@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/face/makeup_shape.h"
+
 #include "engine/lut/cube.h"
 #include "engine/pipeline/color_math.h"
 #include "engine/pipeline/pixel_stages.h"
@@ -175,11 +177,10 @@ TEST(RenderSrgbImage, IdentityGradeCopiesTheBytesForAnyFrame) {
 }
 
 TEST(RenderSrgbImage, IdentityGradeWithAMakeupShapeStillCopiesUntouchedPixels) {
-    // The shape is only passed through; it must not be read while it shades nothing.
-    alignas(16) const unsigned char shapeStorage[64] = {};
-    const auto* shape = reinterpret_cast<const plsh::MakeupShape*>(shapeStorage);
+    // The all-zero shape draws nothing, so an identity grade still copies every pixel.
+    const plsh::MakeupShape shape{};
     const Image8 image = testImage(11, 6);
-    const Image8 out = renderSrgbImage(image, neutralUniforms(), 7, nullptr, {}, shape);
+    const Image8 out = renderSrgbImage(image, neutralUniforms(), 7, nullptr, {}, &shape);
     EXPECT_EQ(out.pixels, image.pixels);
 }
 
