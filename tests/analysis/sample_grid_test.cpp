@@ -4,23 +4,14 @@
 #include <cstdint>
 
 #include "engine/analysis/sample_grid.h"
+#include "tests/support/test_images.h"
 
 namespace plab::analysis {
 namespace {
 
 using pipeline::Image8;
 
-// Pixel (x, y) holds R = x, G = y, B = x + y (mod 256), so each sample names its pixel.
-Image8 coordinateImage(int width, int height) {
-    Image8 image{width, height, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            image.pixels.push_back(static_cast<std::uint8_t>(x));
-            image.pixels.push_back(static_cast<std::uint8_t>(y));
-            image.pixels.push_back(static_cast<std::uint8_t>(x + y));
-        }
-    return image;
-}
+using lumetra::testing::coordinateImage;
 
 // The sRGB decoding curve written out in double precision, independent of the engine's.
 float decoded(int byte) {

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_images.h"
+
 #include <cstdint>
 
 namespace plab::pipeline {
 namespace {
 
-// Pixel (x, y) holds R = x, G = y, B = x ^ y (mod 256), so each output names its source.
-Image8 coordinateImage(int width, int height) {
-    Image8 image{width, height, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            image.pixels.push_back(static_cast<std::uint8_t>(x));
-            image.pixels.push_back(static_cast<std::uint8_t>(y));
-            image.pixels.push_back(static_cast<std::uint8_t>(x ^ y));
-        }
-    return image;
-}
+using lumetra::testing::coordinateImage;
 
 TEST(FittedSize, FitsWithinTheLimitKeepingTheAspect) {
     struct Case {
