@@ -1,6 +1,7 @@
 #include "engine/face/makeup_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/face/makeup_geometry.h"
@@ -16,12 +17,20 @@ namespace {
 
 bool drawsLiner(const MakeupShape& shape) { return shape.linerOpacity > 0.0f || shape.lashOpacity > 0.0f; }
 
+// byte / 255 for every byte value, worked out by the compiler: the same floats as the
+// division, without 39 divisions per hair-detail pixel.
+constexpr std::array<float, 256> kByteUnits = [] {
+    std::array<float, 256> units{};
+    for (std::size_t b = 0; b < units.size(); ++b) units[b] = static_cast<float>(b) / 255.0f;
+    return units;
+}();
+
 // Rec.709 luma of the sRGB-encoded bytes at (x, y), clamped to the image.
 float lumaAt(const plab::pipeline::Image8& image, std::int32_t x, std::int32_t y) {
     const std::int32_t cx = std::clamp(x, 0, image.width - 1);
     const std::int32_t cy = std::clamp(y, 0, image.height - 1);
     const std::size_t i = (static_cast<std::size_t>(cy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(cx)) * 3;
-    const float3 encoded{image.pixels[i] / 255.0f, image.pixels[i + 1] / 255.0f, image.pixels[i + 2] / 255.0f};
+    const float3 encoded{kByteUnits[image.pixels[i]], kByteUnits[image.pixels[i + 1]], kByteUnits[image.pixels[i + 2]]};
     return luminance(encoded);
 }
 
@@ -52,8 +61,6 @@ float4 makeupRegionBox(const MakeupShape& shape) {
     return region;
 }
 
-bool insideMakeupRegion(float4 region, float2 p) { return boxContains(region, p); }
-
 float makeupHairDetail(const plab::pipeline::Image8& image, std::int32_t x, std::int32_t y, const MakeupShape& shape) {
     const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
     if (image.empty() || !wantsHairDetail(p, shape)) return 0.0f;
@@ -76,9 +83,15 @@ float3 shadeMakeupPixel(float3 graded, float3 input, const plab::pipeline::Image
                         std::int32_t y, float maskValue, const MakeupShape& shape, const PipelineUniforms& renderUniforms) {
     const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
     const float hair = makeupHairDetail(image, x, y, shape);
-    const float2 size{static_cast<float>(image.width), static_cast<float>(image.height)};
-    const float skin = shape.contourOpacity > 0.0f ? pixelSkinWeight(input, p, size, maskValue, renderUniforms) : 0.0f;
-    return applyMakeup(graded, p, shape, hair, skin);
+    // The skin weight only matters where a contour stroke reaches; most of the region box
+    // (the face and its surroundings) is out of reach of every stroke.
+    const float coverage = contourCoverage(p, shape);
+    float contour = 0.0f;
+    if (coverage != 0.0f) {
+        const float2 size{static_cast<float>(image.width), static_cast<float>(image.height)};
+        contour = pixelSkinWeight(input, p, size, maskValue, renderUniforms) * shape.contourOpacity * coverage;
+    }
+    return applyMakeupWithContour(graded, p, shape, hair, contour);
 }
 
 }  // namespace plsh

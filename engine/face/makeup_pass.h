@@ -25,8 +25,11 @@ namespace plsh {
 // eyeliner and lashes, contour). Nothing lies inside it when no layer draws.
 float4 makeupRegionBox(const MakeupShape& shape);
 
-// Whether the pixel centre p lies in the region box, edges included.
-bool insideMakeupRegion(float4 region, float2 p);
+// Whether the pixel centre p lies in the region box, edges included. Inline: the renderer
+// asks it for every pixel of a frame.
+inline bool insideMakeupRegion(float4 region, float2 p) {
+    return p.x >= region.x && p.x <= region.z && p.y >= region.y && p.y <= region.w;
+}
 
 // How much darker than its surroundings pixel (x, y) of the input image is, 0..1: the
 // mean luma of eight samples at about hairDetailRadius against the mean of the pixel and

@@ -40,20 +40,42 @@ float browMask(float2 p, const MakeupShape& shape) {
     return shape.browOpacity * best;
 }
 
+// Whether p lies so far from the stroke that its weight is exactly 0: beyond the width
+// from the segment's box (with room for the rounding of the distance), the distance is at
+// least the width, so clamp01(1 - r²) is 0. Cheaper than the distance itself, and most
+// pixels of the contour box are far from most strokes.
+bool beyondStroke(float2 p, const MakeupSegment& s, float width) {
+    // Plain comparisons rather than fmin and fmax, which are library calls on baseline
+    // x86-64; with a NaN anywhere every test fails and the stroke takes the full path.
+    const float reach = width * 1.001f + 0.01f;
+    const float left = s.a.x < s.b.x ? s.a.x : s.b.x;
+    const float right = s.a.x < s.b.x ? s.b.x : s.a.x;
+    const float top = s.a.y < s.b.y ? s.a.y : s.b.y;
+    const float bottom = s.a.y < s.b.y ? s.b.y : s.a.y;
+    return p.x < left - reach || p.x > right + reach || p.y < top - reach || p.y > bottom + reach;
+}
+
+}  // namespace
+
 // Product over all strokes of the light each one leaves: overlapping strokes deepen.
-float contourMask(float2 p, const MakeupShape& shape, float skinWeight) {
+float contourCoverage(float2 p, const MakeupShape& shape) {
+    if (!(shape.contourOpacity > 0.0f) || !boxContains(shape.contourBounds, p)) return 0.0f;
     float kept = 1.0f;
     for (int side = 0; side < 2; ++side) {
         for (int k = 0; k < MakeupShape::kContourStrokes; ++k) {
             const MakeupSegment& s = shape.contourStrokes[side][k];
             const MakeupStrokeWeight& weight = shape.contourWeights[side][k];
+            // A stroke out of reach leaves a factor of exactly 1.
+            if (beyondStroke(p, s, weight.width)) continue;
             const float r = closestOnSegment(p, s.a, s.b).distance / weight.width;
             const float w = clamp01(1.0f - r * r);
             kept *= 1.0f - shape.contourSide[side] * weight.strength * w * w;
         }
     }
-    return skinWeight * shape.contourOpacity * (1.0f - kept);
+    return 1.0f - kept;
 }
+
+namespace {
 
 // ---- colour steps (Oklab L, a, b in x, y, z) ---------------------------------------------
 
@@ -173,6 +195,12 @@ LinerCoverage linerMasks(float2 p, const MakeupShape& shape, bool rightSide) {
 }
 
 float3 applyMakeup(float3 colour, float2 p, const MakeupShape& shape, float hairDetail, float skinWeight) {
+    const float coverage = contourCoverage(p, shape);
+    return applyMakeupWithContour(colour, p, shape, hairDetail,
+                                  coverage != 0.0f ? skinWeight * shape.contourOpacity * coverage : 0.0f);
+}
+
+float3 applyMakeupWithContour(float3 colour, float2 p, const MakeupShape& shape, float hairDetail, float contour) {
     const float lip = lipsMask(p, shape) * shape.lipOpacity;
     const float blush = shape.blushOpacity > 0.0f ? blushMask(p, shape) : 0.0f;
     const float brow = shape.browOpacity > 0.0f ? browMask(p, shape) : 0.0f;
@@ -184,9 +212,6 @@ float3 applyMakeup(float3 colour, float2 p, const MakeupShape& shape, float hair
         liner = shape.linerOpacity * std::fmax(shape.eyeFacing[0] * left.liner, shape.eyeFacing[1] * right.liner);
         lash = shape.lashOpacity * std::fmax(shape.eyeFacing[0] * left.lash, shape.eyeFacing[1] * right.lash);
     }
-    const float contour = shape.contourOpacity > 0.0f && boxContains(shape.contourBounds, p)
-                              ? contourMask(p, shape, skinWeight)
-                              : 0.0f;
     if (!(lip > 0.0f) && !(blush > 0.0f) && !(brow > 0.0f) && !(liner > 0.0f) && !(lash > 0.0f) && !(contour > 0.0f)) {
         return colour;
     }

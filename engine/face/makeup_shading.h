@@ -29,4 +29,15 @@ LinerCoverage linerMasks(float2 position, const MakeupShape& shape, bool rightSi
 // where contour may darken. A pixel that no layer reaches comes back bit-identical.
 float3 applyMakeup(float3 colour, float2 position, const MakeupShape& shape, float hairDetail, float skinWeight);
 
+// The geometric part of the contour mask: 1 - Π(1 - contourSide·strength·w²) over the
+// strokes, 0 outside contourBounds or while contour is off. applyMakeup's contour mask is
+// skinWeight · contourOpacity · this.
+float contourCoverage(float2 position, const MakeupShape& shape);
+
+// applyMakeup with the contour mask already worked out (skinWeight · contourOpacity ·
+// contourCoverage, or 0), so that the renderer asks for the skin weight only where a
+// contour stroke reaches.
+float3 applyMakeupWithContour(float3 colour, float2 position, const MakeupShape& shape, float hairDetail,
+                              float contour);
+
 }  // namespace plsh

@@ -271,7 +271,9 @@ LatticeStep latticeStep(float component, int n) {
     // Written so that NaN falls to 0 instead of reaching the integer conversion.
     const float clamped = component > 0.0f ? std::min(component, 1.0f) : 0.0f;
     const float scaled = clamped * static_cast<float>(n - 1);
-    const int index = std::min(n - 2, static_cast<int>(std::floor(scaled)));
+    // scaled is never negative, so truncation is the floor, without the library call that
+    // floor costs on processors before SSE4.1.
+    const int index = std::min(n - 2, static_cast<int>(scaled));
     return {index, scaled - static_cast<float>(index)};
 }
 
@@ -287,13 +289,42 @@ Colour mix(const Colour& a, const Colour& b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+plsh::float3 lerp(const plsh::float3& a, const plsh::float3& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+bool isCompleteLattice(const CubeLut& lut) {
+    const int n = lut.size;
+    if (n < kMinCubeSize || n > kMaxCubeSize) return false;
+    const std::size_t un = static_cast<std::size_t>(n);
+    return lut.table.size() >= un * un * un;
+}
+
 }  // namespace
 
-plsh::float3 sample(const CubeLut& lut, plsh::float3 rgb) {
+plsh::float3 sampleFast(const CubeLut& lut, plsh::float3 rgb) {
+    if (!isCompleteLattice(lut)) return rgb;
     const int n = lut.size;
-    if (n < kMinCubeSize || n > kMaxCubeSize) return rgb;
-    const std::size_t un = static_cast<std::size_t>(n);
-    if (lut.table.size() < un * un * un) return rgb;
+    const LatticeStep r = latticeStep(rgb.x, n);
+    const LatticeStep g = latticeStep(rgb.y, n);
+    const LatticeStep b = latticeStep(rgb.z, n);
+    // The eight corners are the entry at the cell's lower corner and its neighbours one
+    // step along red (+1), green (+n) and blue (+n*n).
+    const std::size_t greenStep = static_cast<std::size_t>(n);
+    const std::size_t blueStep = greenStep * greenStep;
+    const plsh::float3* c = lut.table.data() + static_cast<std::size_t>(r.index) +
+                            greenStep * static_cast<std::size_t>(g.index) + blueStep * static_cast<std::size_t>(b.index);
+
+    const plsh::float3 c00 = lerp(c[0], c[1], r.fraction);
+    const plsh::float3 c10 = lerp(c[greenStep], c[greenStep + 1], r.fraction);
+    const plsh::float3 c01 = lerp(c[blueStep], c[blueStep + 1], r.fraction);
+    const plsh::float3 c11 = lerp(c[blueStep + greenStep], c[blueStep + greenStep + 1], r.fraction);
+    return lerp(lerp(c00, c10, g.fraction), lerp(c01, c11, g.fraction), b.fraction);
+}
+
+plsh::float3 sample(const CubeLut& lut, plsh::float3 rgb) {
+    if (!isCompleteLattice(lut)) return rgb;
+    const int n = lut.size;
 
     const LatticeStep r = latticeStep(rgb.x, n);
     const LatticeStep g = latticeStep(rgb.y, n);

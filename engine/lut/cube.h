@@ -40,4 +40,11 @@ std::string writeCube(const CubeLut& lut);
 // not a complete lattice returns the colour unchanged rather than reading past its end.
 plsh::float3 sample(const CubeLut& lut, plsh::float3 rgb);
 
+// The same lookup interpolated in float instead of double, for the renderer's per-pixel
+// use: the same clamping, lattice cell and fractions, then the same seven blends along red,
+// green and blue. For tables whose entries lie within -2..2 the result stays within 1e-6
+// of sample's; far larger entries lose float precision (and entries near the float limits
+// may overflow to infinity), which is why sample itself keeps double.
+plsh::float3 sampleFast(const CubeLut& lut, plsh::float3 rgb);
+
 }  // namespace plab::lut

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/pipeline/glow_image.h"
+#include "engine/pipeline/image8.h"
 #include "engine/pipeline/shading_types.h"
 #include "engine/pipeline/uniforms.h"
 
 namespace plab::pipeline {
+
+class WorkerPool;
 
 // Blur sigmas in grid cells.
 struct GlowSigmas {
@@ -40,5 +44,22 @@ GlowImage computeRecoveryField(std::span<const plsh::float3> linear, std::int32_
 // Large-scale blur of the luma plane, in all three channels.
 GlowImage computeDetailField(std::span<const float> luma, std::int32_t width, std::int32_t height,
                              const plsh::PipelineUniforms& uniforms);
+
+// Every neighbourhood one render reads; a member is empty when the grade does not use it.
+struct FrameFields {
+    GlowImages glow;          // when bloom or halation is on
+    GlowImage recovery;       // when highlight recovery is on
+    GlowImage detailBlur;     // large-scale luma, when texture detail is on
+    std::vector<float> luma;  // one value per pixel, when sharpness or texture detail is on
+};
+
+// The fields of one frame, read straight from its 8-bit pixels: the same values as the
+// functions above given the decoded linear plane and the luma plane, without ever
+// holding a full-resolution linear plane. The work is shared out over pool. An image
+// whose pixel buffer does not match its size throws std::invalid_argument.
+FrameFields computeFrameFields(const Image8& image, const plsh::PipelineUniforms& uniforms, WorkerPool& pool);
+
+// The luma plane on its own: 0.2126 R + 0.7152 G + 0.0722 B of the encoded bytes / 255.
+std::vector<float> lumaPlane(const Image8& image, WorkerPool& pool);
 
 }  // namespace plab::pipeline

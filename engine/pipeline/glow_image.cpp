@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/pipeline/grid_blur.h"
+
 namespace plab::pipeline {
 
 using plsh::float2;
@@ -24,43 +26,20 @@ std::size_t cellCount(const GlowImage& image) {
     return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
 
-// out = w[0]*in(x) + sum over i of w[i]*(in(x - i) + in(x + i)), in this order, so that
-// the horizontal and vertical passes round the same way.
-void blurRows(const GlowImage& in, std::span<const float> weights, GlowImage& out) {
-    const std::int32_t radius = static_cast<std::int32_t>(weights.size()) - 1;
-    // One row padded with copies of its edge cells on both sides.
-    std::vector<float3> padded(static_cast<std::size_t>(in.width + 2 * radius));
-    for (std::int32_t y = 0; y < in.height; ++y) {
-        for (std::int32_t x = -radius; x < in.width + radius; ++x) {
-            padded[static_cast<std::size_t>(x + radius)] = in.at(x, y);
-        }
-        float3* row = &out.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(in.width)];
-        for (std::int32_t x = 0; x < in.width; ++x) {
-            const float3* centre = &padded[static_cast<std::size_t>(x + radius)];
-            float3 sum = weights[0] * centre[0];
-            for (std::int32_t i = 1; i <= radius; ++i) {
-                sum = sum + weights[static_cast<std::size_t>(i)] * (centre[-i] + centre[i]);
-            }
-            row[x] = sum;
-        }
+GridPlanes toPlanes(const GlowImage& image) {
+    GridPlanes planes(image.width, image.height, 3);
+    for (std::size_t n = 0; n < image.cells.size(); ++n) {
+        planes.plane(0)[n] = image.cells[n].x;
+        planes.plane(1)[n] = image.cells[n].y;
+        planes.plane(2)[n] = image.cells[n].z;
     }
+    return planes;
 }
 
-// Same sums along columns, accumulated a whole row at a time to walk memory in order.
-void blurColumns(const GlowImage& in, std::span<const float> weights, GlowImage& out) {
-    const std::int32_t radius = static_cast<std::int32_t>(weights.size()) - 1;
-    const auto width = static_cast<std::size_t>(in.width);
-    for (std::int32_t y = 0; y < in.height; ++y) {
-        float3* row = &out.cells[static_cast<std::size_t>(y) * width];
-        const float3* centre = &in.at(0, y);
-        for (std::size_t x = 0; x < width; ++x) row[x] = weights[0] * centre[x];
-        for (std::int32_t i = 1; i <= radius; ++i) {
-            const float3* above = &in.at(0, clampIndex(y - i, in.height));
-            const float3* below = &in.at(0, clampIndex(y + i, in.height));
-            const float w = weights[static_cast<std::size_t>(i)];
-            for (std::size_t x = 0; x < width; ++x) row[x] = row[x] + w * (above[x] + below[x]);
-        }
-    }
+// Writes one finished row of three channel planes into the cells of row y.
+void storeRow(GlowImage& image, std::int32_t y, const float* const* rows) {
+    float3* cells = &image.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)];
+    for (std::int32_t x = 0; x < image.width; ++x) cells[x] = {rows[0][x], rows[1][x], rows[2][x]};
 }
 
 }  // namespace
@@ -109,18 +88,35 @@ std::vector<float> gaussianWeights(float sigma) {
 GlowImage blurPass(const GlowImage& image, std::span<const float> weights, bool horizontal) {
     // Without a kernel there is nothing to spread; the grid passes through.
     if (image.empty() || weights.empty() || cellCount(image) != image.cells.size()) return image;
+    const GridPlanes planes = toPlanes(image);
     GlowImage out{image.width, image.height, std::vector<float3>(image.cells.size())};
     if (horizontal) {
-        blurRows(image, weights, out);
+        GridPlanes across(image.width, image.height, 3);
+        blurPlaneRows(planes, weights, across, 0, image.height);
+        for (std::int32_t y = 0; y < image.height; ++y) {
+            const float* rows[3] = {across.row(0, y), across.row(1, y), across.row(2, y)};
+            storeRow(out, y, rows);
+        }
     } else {
-        blurColumns(image, weights, out);
+        const std::size_t plane = cellCount(image);
+        std::vector<float> block(3 * plane);
+        for (std::size_t c = 0; c < 3; ++c) blurPlaneColumns(planes, c, weights, 0, image.height, block.data() + c * plane);
+        for (std::int32_t y = 0; y < image.height; ++y) {
+            const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+            const float* rows[3] = {&block[offset], &block[plane + offset], &block[2 * plane + offset]};
+            storeRow(out, y, rows);
+        }
     }
     return out;
 }
 
 GlowImage gaussianBlur(const GlowImage& image, float sigma) {
+    if (image.empty() || cellCount(image) != image.cells.size()) return image;
     const std::vector<float> weights = gaussianWeights(sigma);
-    return blurPass(blurPass(image, weights, true), weights, false);
+    GlowImage out{image.width, image.height, std::vector<float3>(image.cells.size())};
+    GridPlanes across;
+    blurPlanes(toPlanes(image), weights, nullptr, across, [&](std::int32_t y, const float* const* rows) { storeRow(out, y, rows); });
+    return out;
 }
 
 }  // namespace plab::pipeline

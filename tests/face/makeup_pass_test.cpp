@@ -8,11 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "engine/face/makeup_geometry.h"
 #include "engine/face/makeup_shading.h"
 #include "engine/face/makeup_shape.h"
 #include "engine/pipeline/color_math.h"
 #include "engine/pipeline/image8.h"
 #include "engine/pipeline/uniforms.h"
+#include "engine/skin/skin_weight.h"
 #include "tests/face/synthetic_face.h"
 
 namespace plsh {
@@ -183,6 +185,82 @@ TEST(ShadeMakeupPixel, ContourFollowsTheFaceMaskThroughTheSkinWeight) {
     EXPECT_EQ(std::memcmp(&offFace, &skin, 3 * sizeof(float)), 0);
     const float3 onFace = shadeMakeupPixel(skin, skin, image, x, y, 1.0f, shape, u);
     EXPECT_LT(oklabFromLinear(onFace).x, oklabFromLinear(skin).x - 0.02f);
+}
+
+// ---- shortcuts that must not change a bit ----------------------------------------------------
+
+// The contour coverage straight from its definition: every stroke's distance, no skipping.
+float plainContourCoverage(float2 p, const MakeupShape& shape) {
+    if (!(shape.contourOpacity > 0.0f) || !planar::boxContains(shape.contourBounds, p)) return 0.0f;
+    float kept = 1.0f;
+    for (int side = 0; side < 2; ++side) {
+        for (int k = 0; k < MakeupShape::kContourStrokes; ++k) {
+            const MakeupSegment& s = shape.contourStrokes[side][k];
+            const float r = planar::closestOnSegment(p, s.a, s.b).distance / shape.contourWeights[side][k].width;
+            const float w = clamp01(1.0f - r * r);
+            kept *= 1.0f - shape.contourSide[side] * shape.contourWeights[side][k].strength * w * w;
+        }
+    }
+    return 1.0f - kept;
+}
+
+MakeupShape everyLayer(const plab::face::fixtures::SyntheticFaceOptions& face) {
+    MakeupSettings all;
+    all.lipstick = all.blush = all.brows = all.eyeliner = all.lashes = all.contouring = 1.0f;
+    all.feather = 0.5f;
+    all.wingLength = 1.0f;
+    all.wingWidth = 0.5f;
+    all.lipColor = {0.75f, 0.2f, 0.3f};
+    all.blushColor = {0.9f, 0.45f, 0.45f};
+    return plab::face::makeMakeupShape(syntheticFace(face), all);
+}
+
+TEST(ContourCoverage, SkippingFarStrokesGivesTheSameFloats) {
+    // Frontal, turned (one side's strokes squeezed) and mirrored faces, at every pixel
+    // centre of the frame and at points between them.
+    const plab::face::fixtures::SyntheticFaceOptions faces[] = {{}, {.turn = 0.6f}, {.mirrored = true}};
+    for (const auto& face : faces) {
+        const MakeupShape shape = everyLayer(face);
+        int mismatches = 0;
+        int covered = 0;
+        for (float y = 100.25f; y < 400.0f; y += 0.5f) {
+            for (float x = 180.25f; x < 460.0f; x += 0.5f) {
+                const float fast = contourCoverage({x, y}, shape);
+                const float plain = plainContourCoverage({x, y}, shape);
+                mismatches += std::memcmp(&fast, &plain, sizeof fast) != 0;
+                covered += fast > 0.0f;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "turn " << face.turn;
+        EXPECT_GT(covered, 1000) << "the strokes reach part of the face";
+    }
+}
+
+TEST(ShadeMakeupPixel, AsksForTheSkinWeightOnlyWhereItCanMatter) {
+    // shadeMakeupPixel skips the skin weight where no contour stroke reaches; the result
+    // must be applyMakeup with the skin weight measured everywhere, bit for bit.
+    Image8 image = skinWithHairLines();
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(image.pixels[i] ^ (i * 7919 % 23));
+    const PipelineUniforms u = acceptingSkinUniforms();
+    const MakeupShape shape = everyLayer({});
+    const float4 region = makeupRegionBox(shape);
+    const float2 size{640.0f, 480.0f};
+    int mismatches = 0;
+    int changed = 0;
+    for (std::int32_t y = static_cast<std::int32_t>(region.y); y < static_cast<std::int32_t>(region.w); y += 2) {
+        for (std::int32_t x = static_cast<std::int32_t>(region.x); x < static_cast<std::int32_t>(region.z); x += 2) {
+            const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+            const float3 input = decoded(image, x, y);
+            const float mask = static_cast<float>((x + y) % 3) / 2.0f;
+            const float3 fast = shadeMakeupPixel(input, input, image, x, y, mask, shape, u);
+            const float3 plain = applyMakeup(input, p, shape, makeupHairDetail(image, x, y, shape),
+                                             pixelSkinWeight(input, p, size, mask, u));
+            mismatches += std::memcmp(&fast, &plain, 3 * sizeof(float)) != 0;
+            changed += std::memcmp(&fast, &input, 3 * sizeof(float)) != 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(changed, 1000);
 }
 
 }  // namespace

@@ -398,6 +398,50 @@ TEST(CubeSample, EntriesAtTheFloatLimitsStillInterpolateToFiniteValues) {
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
 }
 
+// The float lookup against the double one: random tables within -2..2 at several sizes,
+// colours inside, on and outside the cube (NaN included), lattice points and exact ones.
+TEST(CubeSampleFast, StaysWithinAMillionthOfSample) {
+    unsigned state = 777;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;  // 0..1
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int n : {2, 3, 17, 33, 65}) {
+        const CubeLut lut = makeLut(n, [&](int, int, int) {
+            return float3{4.0f * next() - 2.0f, 4.0f * next() - 2.0f, 4.0f * next() - 2.0f};
+        });
+        std::vector<float3> colours = {{0, 0, 0},       {1, 1, 1},          {1, 0, 1},  {-0.5f, 0.3f, 2.0f},
+                                       {nan, 0.4f, nan}, {7.0f, -1e30f, 0.6f}, {0.5f, 0.5f, 0.5f}};
+        for (int i = 0; i < 3000; ++i) colours.push_back({1.2f * next() - 0.1f, 1.2f * next() - 0.1f, 1.2f * next() - 0.1f});
+        for (int i = 0; i < n; ++i) {
+            const float lattice = static_cast<float>(i) / static_cast<float>(n - 1);
+            colours.push_back({lattice, 1.0f - lattice, lattice});
+        }
+        for (const float3& c : colours) {
+            expectNear(sampleFast(lut, c), sample(lut, c), 1e-6f, "size " + std::to_string(n));
+        }
+    }
+}
+
+TEST(CubeSampleFast, LatticePointsAndBrokenTablesBehaveLikeSample) {
+    const CubeLut lut = curvedLut();
+    for (int b = 0; b < 3; ++b) {
+        for (int g = 0; g < 3; ++g) {
+            for (int r = 0; r < 3; ++r) {
+                const float3 point{static_cast<float>(r) * 0.5f, static_cast<float>(g) * 0.5f,
+                                   static_cast<float>(b) * 0.5f};
+                expectSame(sampleFast(lut, point), entryAt(lut, r, g, b));
+            }
+        }
+    }
+    CubeLut shortTable = curvedLut();
+    shortTable.table.pop_back();
+    const float3 colour{0.9f, 0.8f, 0.95f};
+    expectSame(sampleFast(shortTable, colour), colour);
+    expectSame(sampleFast(CubeLut{}, colour), colour);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real-world files
 
