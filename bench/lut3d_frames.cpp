@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runtime/allocator_tuning.h"
 #include "bench/synthetic_frame.h"
 #include "engine/lut/cube.h"
 #include "engine/pipeline/renderer.h"
@@ -119,6 +120,7 @@ int compare(const std::string& a, const std::string& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lumetra::keepFrameBuffersAllocated();  // as the programs do
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 3 && args[0] == "write") return writeFrames(std::stoi(args[1]), args[2]);

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/files/builtin_styles.h"
+#include "app/runtime/allocator_tuning.h"
 #include "bench/synthetic_frame.h"
 #include "engine/lut/cube.h"
 #include "engine/pipeline/renderer.h"
@@ -86,6 +87,7 @@ void registerRenders() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lumetra::keepFrameBuffersAllocated();  // as the programs do
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerRenders();

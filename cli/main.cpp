@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runtime/allocator_tuning.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -76,6 +77,7 @@ int run(std::vector<std::string> arguments) {
 
 int main(int argc, char** argv) {
     using namespace lumetra::cli;
+    lumetra::keepFrameBuffersAllocated();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h") {

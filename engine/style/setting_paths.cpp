@@ -16,7 +16,12 @@ int32_t* sceneField(SceneCorrection& scene, std::string_view path) {
     return nullptr;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result.append(1, '"').append(text).append(1, '"');
+    return result;
+}
 
 // A whole value text that is an integer: an optional minus sign and digits only.
 // Values too large for 64 bits still count; they clamp like any other.
