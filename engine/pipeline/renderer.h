@@ -45,4 +45,17 @@ Image8 renderSrgbImage(const Image8& image, const plsh::PipelineUniforms& unifor
                        const lut::CubeLut* lut, std::span<const std::uint8_t> mask,
                        const plsh::MakeupShape* makeup, WorkerPool& pool);
 
+// Which per-pixel loop grades a frame. automatic takes the vectorised loop when the
+// processor has AVX2 and FMA (every output byte within one code value of the reference
+// loop) and the reference loop otherwise; reference always runs the scalar reference
+// chain, which is what the vectorised loop is measured against.
+enum class RenderPath { automatic, reference };
+
+Image8 renderSrgbImage(const Image8& image, const plsh::PipelineUniforms& uniforms, std::uint32_t frame,
+                       const lut::CubeLut* lut, std::span<const std::uint8_t> mask,
+                       const plsh::MakeupShape* makeup, WorkerPool& pool, RenderPath path);
+
+// Whether RenderPath::automatic can use the vectorised loop on this processor.
+bool fastRenderingAvailable();
+
 }  // namespace plab::pipeline
