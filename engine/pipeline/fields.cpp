@@ -10,6 +10,7 @@
 #include "engine/pipeline/color_math.h"
 #include "engine/pipeline/grid_blur.h"
 #include "engine/pipeline/pixel_stages.h"
+#include "engine/pipeline/srgb_bytes.h"
 #include "engine/pipeline/worker_pool.h"
 
 namespace plab::pipeline {
@@ -48,17 +49,6 @@ void checkImage(const Image8& image) {
     if (image.width < 0 || image.height < 0 || image.pixels.size() != 3 * pixelCount(image.width, image.height)) {
         throw std::invalid_argument("effect field: the pixel buffer does not match the image size");
     }
-}
-
-// Exact sRGB decoding of every byte value, worked out once: the same floats as
-// srgbDecode(byte / 255), without three pow calls per pixel.
-const std::array<float, 256>& decodedBytes() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> values{};
-        for (std::size_t b = 0; b < values.size(); ++b) values[b] = plsh::srgbDecode(static_cast<float>(b) / 255.0f);
-        return values;
-    }();
-    return table;
 }
 
 float lumaOfBytes(const std::uint8_t* p) {

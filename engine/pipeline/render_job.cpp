@@ -20,17 +20,6 @@ std::size_t pixelCount(const Image8& image) {
 
 }  // namespace
 
-const std::array<float, 256>& decodedBytes() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> values{};
-        for (std::size_t b = 0; b < values.size(); ++b) {
-            values[b] = plsh::srgbDecode(static_cast<float>(b) / 255.0f);
-        }
-        return values;
-    }();
-    return table;
-}
-
 FrameJob makeFrameJob(const Image8& image, Image8& output, const PipelineUniforms& uniforms, std::uint32_t frame,
                       const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
                       const FrameFields& fields) {

@@ -11,6 +11,7 @@
 #include "engine/pipeline/image8.h"
 #include "engine/pipeline/makeup_shape_fwd.h"
 #include "engine/pipeline/renderer.h"
+#include "engine/pipeline/srgb_bytes.h"
 #include "engine/pipeline/uniforms.h"
 
 namespace plab::lut {
@@ -18,9 +19,6 @@ struct CubeLut;
 }
 
 namespace plab::pipeline {
-
-// Exact sRGB decoding of every byte value: the same floats as srgbDecode(byte / 255).
-const std::array<float, 256>& decodedBytes();
 
 // Everything the row workers share; they only read it, apart from their own output rows.
 struct FrameJob {
