@@ -13,3 +13,8 @@ echo "== Built-in styles =="
 echo
 echo "== Style 208 =="
 "$cli" style show 208
+
+echo
+echo "== A photo graded with Amber Room =="
+"$cli" grade tests/data/astronaut.png --style "Amber Room" -o build/astronaut-amber-room.png
+echo "written: build/astronaut-amber-room.png"
