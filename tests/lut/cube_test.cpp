@@ -345,17 +345,23 @@ CubeLut curvedLut() {
     });
 }
 
-TEST(CubeSample, LatticePointsGiveTheirEntriesAndCellCentresTheCornerMean) {
-    const CubeLut lut = curvedLut();
+// Every lattice point of a 3-point table samples to exactly its own entry.
+template <typename Sampler>
+void expectLatticePointsGiveTheirEntries(const CubeLut& lut, Sampler sampler) {
     for (int b = 0; b < 3; ++b) {
         for (int g = 0; g < 3; ++g) {
             for (int r = 0; r < 3; ++r) {
                 const float3 point{static_cast<float>(r) * 0.5f, static_cast<float>(g) * 0.5f,
                                    static_cast<float>(b) * 0.5f};
-                expectSame(sample(lut, point), entryAt(lut, r, g, b));
+                expectSame(sampler(lut, point), entryAt(lut, r, g, b));
             }
         }
     }
+}
+
+TEST(CubeSample, LatticePointsGiveTheirEntriesAndCellCentresTheCornerMean) {
+    const CubeLut lut = curvedLut();
+    expectLatticePointsGiveTheirEntries(lut, sample);
     float3 mean{};
     for (int b = 1; b < 3; ++b) {
         for (int g = 1; g < 3; ++g) {
@@ -426,15 +432,7 @@ TEST(CubeSampleFast, StaysWithinAMillionthOfSample) {
 
 TEST(CubeSampleFast, LatticePointsAndBrokenTablesBehaveLikeSample) {
     const CubeLut lut = curvedLut();
-    for (int b = 0; b < 3; ++b) {
-        for (int g = 0; g < 3; ++g) {
-            for (int r = 0; r < 3; ++r) {
-                const float3 point{static_cast<float>(r) * 0.5f, static_cast<float>(g) * 0.5f,
-                                   static_cast<float>(b) * 0.5f};
-                expectSame(sampleFast(lut, point), entryAt(lut, r, g, b));
-            }
-        }
-    }
+    expectLatticePointsGiveTheirEntries(lut, sampleFast);
     CubeLut shortTable = curvedLut();
     shortTable.table.pop_back();
     const float3 colour{0.9f, 0.8f, 0.95f};
