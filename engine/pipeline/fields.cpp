@@ -156,11 +156,42 @@ private:
 };
 
 // The colour the effects see: after vignette, exposure and scene white balance, at the
-// pixel's centre, without negative light.
-float3 stageFourColour(float3 rgb, std::int32_t x, std::int32_t y, float2 size, const PipelineUniforms& u) {
-    const float2 position{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-    return plsh::max(plsh::stagesThreeFour(rgb, position, size, u), 0.0f);
-}
+// pixel's centre, without negative light. An unrotated vignette uses column terms worked
+// out once per frame and a row term per row (the same bits as stagesThreeFour, at a third
+// of its pow calls); any other takes stagesThreeFour itself.
+class StageFourColours {
+public:
+    StageFourColours(std::int32_t width, std::int32_t height, const PipelineUniforms& u)
+        : u_(u),
+          size_{static_cast<float>(width), static_cast<float>(height)},
+          shape_(size_, u),
+          split_(u.vignetteAmount != 0.0f && u.vignetteRotation.x == 1.0f && u.vignetteRotation.y == 0.0f) {
+        if (!split_) return;
+        columnTerms_.resize(static_cast<std::size_t>(width));
+        for (std::int32_t x = 0; x < width; ++x) {
+            columnTerms_[static_cast<std::size_t>(x)] = shape_.columnTerm(static_cast<float>(x) + 0.5f);
+        }
+    }
+
+    // The row term for row y; pass it to colour() for the pixels of that row.
+    float rowTerm(std::int32_t y) const { return split_ ? shape_.rowTerm(static_cast<float>(y) + 0.5f) : 0.0f; }
+
+    float3 colour(float3 rgb, std::int32_t x, std::int32_t y, float rowTerm) const {
+        if (!split_) {
+            const float2 position{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+            return plsh::max(plsh::stagesThreeFour(rgb, position, size_, u_), 0.0f);
+        }
+        const float distance = shape_.distance(columnTerms_[static_cast<std::size_t>(x)], rowTerm);
+        return plsh::max(plsh::mul(u_.sceneWhiteBalance, rgb * plsh::vignetteExposureGain(distance, u_)), 0.0f);
+    }
+
+private:
+    const PipelineUniforms& u_;
+    float2 size_;
+    plsh::VignetteShape shape_;
+    bool split_;
+    std::vector<float> columnTerms_;
+};
 
 // ---- cells ----------------------------------------------------------------------------------
 
@@ -169,10 +200,9 @@ float3 stageFourColour(float3 rgb, std::int32_t x, std::int32_t y, float2 size, 
 // repeat the last column or row. Sums run row by row, left to right inside a block;
 // pixels under the bound would add exactly +0 and are left out.
 template <typename Pixels>
-void glowBaseRows(const Pixels& frame, const PipelineUniforms& u, GridPlanes& base, std::int32_t begin,
+void glowBaseRows(const Pixels& frame, const StageFourColours& stageFour, GridPlanes& base, std::int32_t begin,
                   std::int32_t end) {
     const std::int32_t width = frame.width;
-    const float2 size{static_cast<float>(frame.width), static_cast<float>(frame.height)};
     std::vector<std::uint8_t> hot(static_cast<std::size_t>(width));
     std::vector<float3> sums(static_cast<std::size_t>(base.width));
     for (std::int32_t k = begin; k < end; ++k) {
@@ -180,12 +210,13 @@ void glowBaseRows(const Pixels& frame, const PipelineUniforms& u, GridPlanes& ba
         for (std::int32_t dy = 0; dy < 4; ++dy) {
             const std::int32_t y = std::min(4 * k + dy, frame.height - 1);
             frame.markHot(y, kGlowThreshold, hot.data());
+            const float rowTerm = stageFour.rowTerm(y);
             for (std::int32_t i = 0; i < base.width; ++i) {
                 float3& sum = sums[static_cast<std::size_t>(i)];
                 for (std::int32_t dx = 0; dx < 4; ++dx) {
                     const std::int32_t x = std::min(4 * i + dx, width - 1);
                     if (hot[static_cast<std::size_t>(x)] == 0) continue;
-                    const float3 c = stageFourColour(frame.pixel(x, y), x, y, size, u);
+                    const float3 c = stageFour.colour(frame.pixel(x, y), x, y, rowTerm);
                     sum = sum + plsh::smoothstep((plsh::luminance(c) - 0.5f) * 2.0f) * c;
                 }
             }
@@ -203,9 +234,8 @@ void glowBaseRows(const Pixels& frame, const PipelineUniforms& u, GridPlanes& ba
 // highlight weight s = smoothstep((Y - 0.7)/0.3) and s times the red/luminance and
 // blue/luminance ratios.
 template <typename Pixels>
-void recoveryCellRows(const Pixels& frame, const PipelineUniforms& u, GridPlanes& cells, std::int32_t begin,
-                      std::int32_t end) {
-    const float2 size{static_cast<float>(frame.width), static_cast<float>(frame.height)};
+void recoveryCellRows(const Pixels& frame, const PipelineUniforms& u, const StageFourColours& stageFour,
+                      GridPlanes& cells, std::int32_t begin, std::int32_t end) {
     const LuminanceBound bound(u);
     for (std::int32_t k = begin; k < end; ++k) {
         for (std::int32_t i = 0; i < cells.width; ++i) {
@@ -215,7 +245,7 @@ void recoveryCellRows(const Pixels& frame, const PipelineUniforms& u, GridPlanes
                 const std::int32_t y = std::min(4 * k + offset[1], frame.height - 1);
                 const float3 rgb = frame.pixel(x, y);
                 if (bound.below(rgb, kRecoveryThreshold)) continue;  // would add exactly +0
-                const float3 c = stageFourColour(rgb, x, y, size, u);
+                const float3 c = stageFour.colour(rgb, x, y, stageFour.rowTerm(y));
                 const float Y = plsh::luminance(c);
                 const float Yd = std::max(Y, 0.001f);
                 const float weight = plsh::smoothstep((Y - 0.7f) / 0.3f);
@@ -301,16 +331,19 @@ GlowImages glowFromBase(const GridPlanes& base, const GlowSigmas& sigmas, Worker
 template <typename Pixels>
 GlowImages glowOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool) {
     GridPlanes base(glowSize(frame.width), glowSize(frame.height), 3);
+    const StageFourColours stageFour(frame.width, frame.height, u);
     forEachBlock(pool, base.height,
-                 [&](std::int32_t begin, std::int32_t end) { glowBaseRows(frame, u, base, begin, end); });
+                 [&](std::int32_t begin, std::int32_t end) { glowBaseRows(frame, stageFour, base, begin, end); });
     return glowFromBase(base, glowSigmas(u, frame.width), pool);
 }
 
 template <typename Pixels>
 GlowImage recoveryOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool) {
     GridPlanes cells(glowSize(frame.width), glowSize(frame.height), 3);
-    forEachBlock(pool, cells.height,
-                 [&](std::int32_t begin, std::int32_t end) { recoveryCellRows(frame, u, cells, begin, end); });
+    const StageFourColours stageFour(frame.width, frame.height, u);
+    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end) {
+        recoveryCellRows(frame, u, stageFour, cells, begin, end);
+    });
     return blurredField(cells, recoverySigma(u, frame.width), pool);
 }
 

@@ -39,34 +39,14 @@ float largestChroma(float L, float hDegrees) {
 
 // 0 at the vignette centre, 1 at the frame's corner, along the vignette's rounded shape.
 float vignetteDistance(float2 position, float2 size, const PipelineUniforms& u) {
-    const float dx = position.x - u.vignetteCenter.x * size.x;
-    const float dy = position.y - u.vignetteCenter.y * size.y;
+    const VignetteShape shape(size, u);
+    const float dx = position.x - shape.centre.x;
+    const float dy = position.y - shape.centre.y;
     const float cs = u.vignetteRotation.x;
     const float sn = u.vignetteRotation.y;
     const float px = cs * dx + sn * dy;
     const float py = cs * dy - sn * dx;
-
-    // Oval 0 gives a circle through the corners; oval 1 follows the frame's aspect.
-    constexpr float kSqrt2 = 1.41421354f;
-    const float halfW = size.x / 2.0f;
-    const float halfH = size.y / 2.0f;
-    const float halfDiagonal = 0.5f * std::sqrt(size.x * size.x + size.y * size.y);
-    const float radiusX = halfDiagonal + u.vignetteOval * (kSqrt2 * halfW - halfDiagonal);
-    const float radiusY = halfDiagonal + u.vignetteOval * (kSqrt2 * halfH - halfDiagonal);
-
-    const float qx = std::abs(px) / radiusX;
-    const float qy = std::abs(py) / radiusY;
-    const float cornerX = halfW / radiusX;
-    const float cornerY = halfH / radiusY;
-
-    const float power = u.vignettePower;
-    if (power <= 2.0f) {
-        return std::sqrt(qx * qx + qy * qy) / std::sqrt(cornerX * cornerX + cornerY * cornerY);
-    }
-    // Higher powers square the falloff off towards a rectangle.
-    const float q = std::pow(qx, power) + std::pow(qy, power);
-    const float corner = std::pow(cornerX, power) + std::pow(cornerY, power);
-    return std::pow(q / corner, 1.0f / power);
+    return shape.distance(shape.axisTerm(std::abs(px) / shape.radius.x), shape.axisTerm(std::abs(py) / shape.radius.y));
 }
 
 // ---- processFromStage4 steps -----------------------------------------------------------
@@ -266,9 +246,25 @@ float halleyStepToOne(float wl, float wm, float ws, float3 lms, float3 lmsDt, fl
 
 float3 stagesThreeFour(float3 rgb, float2 position, float2 size, const PipelineUniforms& u) {
     const float g = u.vignetteAmount != 0.0f ? vignetteDistance(position, size, u) : 0.0f;
-    const float t = clamp01((g - u.vignetteStart) / (1.0f - u.vignetteStart));
-    const float gain = (1.0f + u.vignetteAmount * smoothstep(t)) * u.exposureGain;
-    return mul(u.sceneWhiteBalance, rgb * gain);
+    return mul(u.sceneWhiteBalance, rgb * vignetteExposureGain(g, u));
+}
+
+VignetteShape::VignetteShape(float2 size, const PipelineUniforms& u)
+    : centre{u.vignetteCenter.x * size.x, u.vignetteCenter.y * size.y},
+      power(u.vignettePower),
+      round(u.vignettePower <= 2.0f) {
+    // Oval 0 gives a circle through the corners; oval 1 follows the frame's aspect.
+    constexpr float kSqrt2 = 1.41421354f;
+    const float halfW = size.x / 2.0f;
+    const float halfH = size.y / 2.0f;
+    const float halfDiagonal = 0.5f * std::sqrt(size.x * size.x + size.y * size.y);
+    radius = {halfDiagonal + u.vignetteOval * (kSqrt2 * halfW - halfDiagonal),
+              halfDiagonal + u.vignetteOval * (kSqrt2 * halfH - halfDiagonal)};
+    const float cornerX = halfW / radius.x;
+    const float cornerY = halfH / radius.y;
+    // Higher powers square the falloff off towards a rectangle.
+    cornerSize = round ? std::sqrt(cornerX * cornerX + cornerY * cornerY)
+                       : std::pow(cornerX, power) + std::pow(cornerY, power);
 }
 
 float3 stageTone(float3 rgb, const PipelineUniforms& u) {

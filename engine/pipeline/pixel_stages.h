@@ -24,6 +24,35 @@ struct PixelEffects {
 // in pixels, size the image width and height in pixels.
 float3 stagesThreeFour(float3 rgb, float2 position, float2 size, const PipelineUniforms& u);
 
+// The vignette's shape on a frame of the given size. Its distance (0 at the centre, 1 at
+// the frame's corner) is distance(axisTerm(qx), axisTerm(qy)) for the pixel's offsets from
+// the centre along the vignette's axes, in radii. An unrotated vignette thus splits into a
+// column and a row term that a whole frame can compute once: one pow a pixel instead of
+// three, with exactly the bits of stagesThreeFour.
+struct VignetteShape {
+    VignetteShape(float2 size, const PipelineUniforms& u);
+
+    float2 centre;  // in pixels
+    float2 radius;  // in pixels, along the vignette's own x and y
+    float power;
+    bool round;        // power <= 2: the Euclidean distance
+    float cornerSize;  // the corner's |q| (round) or qx^P + qy^P
+
+    float axisTerm(float q) const { return round ? q * q : std::pow(q, power); }
+    float columnTerm(float x) const { return axisTerm(std::abs(x - centre.x) / radius.x); }
+    float rowTerm(float y) const { return axisTerm(std::abs(y - centre.y) / radius.y); }
+    float distance(float columnTerm, float rowTerm) const {
+        const float sum = columnTerm + rowTerm;
+        return round ? std::sqrt(sum) / cornerSize : std::pow(sum / cornerSize, 1.0f / power);
+    }
+};
+
+// Vignette times exposure gain at a vignette distance.
+inline float vignetteExposureGain(float distance, const PipelineUniforms& u) {
+    const float t = clamp01((distance - u.vignetteStart) / (1.0f - u.vignetteStart));
+    return (1.0f + u.vignetteAmount * smoothstep(t)) * u.exposureGain;
+}
+
 // Everything after white balance. input is the decoded pixel before stagesThreeFour,
 // balanced its output, skinMask the face mask value 0..1 (0 without a mask).
 float3 processFromStage4(float3 input, float3 balanced, float skinMask, PixelEffects effects,

@@ -184,6 +184,15 @@ const UniformCase kUniformCases[] = {
          u.sceneWhiteBalance = {{1.3f, -0.05f, 0.01f}, {-0.1f, 1.0f, -0.02f}, {0.02f, -0.08f, 0.7f}};
      }},
     {"dark exposure", [](PipelineUniforms& u) { u.exposureGain = 0.3f; }},
+    {"rotated off-centre oval vignette",
+     [](PipelineUniforms& u) {
+         u.vignetteAmount = 0.7f;
+         u.vignettePower = 4.5f;
+         u.vignetteOval = 0.6f;
+         u.vignetteCenter = {0.3f, 0.65f};
+         u.vignetteRotation = {0.8660254f, 0.5f};
+         u.exposureGain = 1.8f;
+     }},
 };
 
 float tolerance(float expected) { return 1e-6f * std::max(std::abs(expected), 1e-3f); }
