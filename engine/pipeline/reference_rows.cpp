@@ -1,6 +1,6 @@
 // The renderer's per-pixel loop on the scalar reference chain, one pixel at a time. It
-// runs wherever the vectorised loop cannot (no AVX2), for identity grades with makeup,
-// and as the yardstick the vectorised loop is tested against.
+// runs wherever the vectorised loop cannot (no AVX2) and is the yardstick the vectorised
+// loop is tested against.
 
 #include <algorithm>
 #include <cmath>

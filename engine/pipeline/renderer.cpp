@@ -39,16 +39,9 @@ void lookUpLutStep(const void* context, float rgb[3]) {
     rgb[2] = looked.z;
 }
 
-void shadeMakeupStep(const void* context, float graded[3], const float input[3], std::int32_t x, std::int32_t y,
-                     float maskValue) {
+float hairDetailStep(const void* context, std::int32_t x, std::int32_t y) {
     const FrameJob& job = jobOf(context);
-    const plsh::float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-    if (!plsh::insideMakeupRegion(job.makeupBox, p)) return;
-    const float3 shaded = plsh::shadeMakeupPixel({graded[0], graded[1], graded[2]}, {input[0], input[1], input[2]},
-                                                 job.source, x, y, maskValue, *job.makeup, job.renderUniforms);
-    graded[0] = shaded.x;
-    graded[1] = shaded.y;
-    graded[2] = shaded.z;
+    return plsh::makeupHairDetail(job.source, x, y, *job.makeup);
 }
 
 const float* cellsOf(const GlowImage& image) {
@@ -64,6 +57,7 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
     f.height = job.source.height;
     f.decodeTable = decodedBytes().data();
     f.renderUniforms = &job.renderUniforms;
+    f.identity = job.renderUniforms.identity == 1;
     f.bloom = cellsOf(job.fields.glow.bloom);
     f.halation = cellsOf(job.fields.glow.halation);
     f.recovery = cellsOf(job.fields.recovery);
@@ -81,13 +75,14 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
     f.lutAmount = job.frameUniforms.lutAmount;
     std::copy(std::begin(job.ditherStreams), std::end(job.ditherStreams), f.ditherStreams);
     f.makeup = job.makeup != nullptr;
+    f.makeupShape = job.makeup;
     f.makeupBox[0] = job.makeupBox.x;
     f.makeupBox[1] = job.makeupBox.y;
     f.makeupBox[2] = job.makeupBox.z;
     f.makeupBox[3] = job.makeupBox.w;
     f.context = &job;
     f.lookUpLut = lookUpLutStep;
-    f.shadeMakeup = shadeMakeupStep;
+    f.hairDetail = hairDetailStep;
     return f;
 }
 
@@ -134,8 +129,7 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
     const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, fields);
     const std::vector<RowRange> blocks = rowBlocks(image.height, pool.concurrency());
 
-    // An identity grade with makeup shades only the makeup region, which stays scalar.
-    const bool vectorised = path == RenderPath::automatic && uniforms.identity != 1 && fastRenderingAvailable();
+    const bool vectorised = path == RenderPath::automatic && fastRenderingAvailable();
     if (vectorised) {
         const fast::FastFrame fastFrame = fastFrameOf(job);
         pool.run(blocks.size(), [&](std::size_t k) { fast::renderRowsAvx2(fastFrame, blocks[k].begin, blocks[k].end); });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/files/builtin_styles.h"
+#include "engine/face/makeup_pass.h"
 #include "engine/face/makeup_shape.h"
 #include "engine/lut/cube.h"
 #include "engine/pipeline/color_math.h"
@@ -124,7 +125,7 @@ plab::lut::CubeLut testLut(const char* name) {
     return result.lut ? *result.lut : plab::lut::CubeLut{};
 }
 
-plsh::MakeupShape fullMakeup() {
+plsh::MakeupShape fullMakeup(const plab::face::fixtures::SyntheticFaceOptions& face = {}) {
     plab::face::MakeupSettings s;
     s.lipColor = {0.75f, 0.2f, 0.3f};
     s.lipstick = 0.7f;
@@ -138,7 +139,18 @@ plsh::MakeupShape fullMakeup() {
     s.wingLift = 0.5f;
     s.wingWidth = 0.5f;
     s.contouring = 0.6f;
-    return plab::face::makeMakeupShape(plab::face::fixtures::syntheticFace(), s);
+    return plab::face::makeMakeupShape(plab::face::fixtures::syntheticFace(face), s);
+}
+
+// Every layer at full strength, with long thick wings.
+plsh::MakeupShape strongestMakeup(const plab::face::fixtures::SyntheticFaceOptions& face) {
+    plab::face::MakeupSettings s;
+    s.lipColor = {0.55f, 0.05f, 0.35f};
+    s.lipstick = s.blush = s.brows = s.eyeliner = s.lashes = s.contouring = 1.0f;
+    s.feather = 1.0f;
+    s.blushColor = {1.0f, 0.3f, 0.2f};
+    s.wingLength = s.wingLift = s.wingWidth = 1.0f;
+    return plab::face::makeMakeupShape(plab::face::fixtures::syntheticFace(face), s);
 }
 
 struct Extras {
@@ -256,6 +268,55 @@ TEST_F(RenderEquivalence, CameraFrameWithMakeupSkinModelMaskAndLut) {
     PipelineUniforms u = withSkinModel(builtinGrade(204).uniforms, astronautSkin());
     u.lutAmount = 0.6f;
     expectWithinOneCodeValue(frame, u, 10, {&table, mask, &makeup}, "style 204 with makeup, mask, skin model and LUT");
+}
+
+// Under an identity grade the makeup is all that is drawn: every pixel whose centre lies
+// outside the makeup's region box keeps its source bytes exactly (a dithered re-encoding
+// would be off by one now and then, which the one-code tolerance would not notice).
+void expectSourceBytesOutsideTheRegion(const Image8& image, const PipelineUniforms& identity, const Extras& extras,
+                                       const std::string& what) {
+    const Image8 out = renderSrgbImage(image, identity, 7, extras.lut, extras.mask, extras.makeup,
+                                       plab::pipeline::WorkerPool::shared(), RenderPath::automatic);
+    const plsh::float4 region = plsh::makeupRegionBox(*extras.makeup);
+    std::size_t changed = 0;
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            if (plsh::insideMakeupRegion(region, {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) continue;
+            const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x));
+            for (std::size_t c = 0; c < 3; ++c) changed += out.pixels[i + c] != image.pixels[i + c] ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(changed, 0u) << what << ": bytes changed outside the makeup region";
+}
+
+TEST_F(RenderEquivalence, MakeupOnFacesOfEveryPoseUnderIdentityAndStyledGrades) {
+    // The identity grade draws nothing but the makeup; with the skin model and mask the
+    // contour draws too. Frames cut at 400 x 300 leave part of the face outside the frame.
+    const Image8 full = resampled(astronaut(), 640, 480);
+    const Image8 cut = crop(full, 0, 0, 400, 300);
+    const plab::skin::SkinModel skin = astronautSkin();
+    const PipelineUniforms identity = plab::pipeline::buildUniforms(plab::style::Style{}, plab::style::SceneCorrection{});
+    const struct {
+        const char* name;
+        plab::face::fixtures::SyntheticFaceOptions face;
+    } poses[] = {{"frontal", {}},
+                 {"open mouth, turned", {.mouthOpening = 9.0f, .turn = 0.5f}},
+                 {"mirrored, half faded", {.mouthOpening = 4.0f, .mirrored = true, .visibility = 0.5f}}};
+    for (const auto& pose : poses) {
+        for (const plsh::MakeupShape& makeup : {fullMakeup(pose.face), strongestMakeup(pose.face)}) {
+            for (const Image8* image : {&full, &cut}) {
+                const std::vector<std::uint8_t> mask = ellipseMask(image->width, image->height, 320.0f, 235.0f, 100.0f, 130.0f);
+                const std::string what = std::string(pose.name) + " at " + std::to_string(image->width) + "x" +
+                                         std::to_string(image->height);
+                expectWithinOneCodeValue(*image, identity, 7, {nullptr, {}, &makeup}, what + ", identity");
+                expectSourceBytesOutsideTheRegion(*image, withSkinModel(identity, skin), {nullptr, mask, &makeup}, what);
+                expectWithinOneCodeValue(*image, withSkinModel(identity, skin), 7, {nullptr, mask, &makeup},
+                                         what + ", identity with skin model and mask");
+                expectWithinOneCodeValue(*image, withSkinModel(builtinGrade(200).uniforms, skin), 8,
+                                         {nullptr, mask, &makeup}, what + ", style 200 with skin model and mask");
+            }
+        }
+    }
 }
 
 TEST_F(RenderEquivalence, PicturesThatDoNotFillWholeVectors) {

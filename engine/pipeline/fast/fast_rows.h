@@ -6,10 +6,11 @@
 // template used on both sides would be compiled once with AVX2 and once without, and the
 // linker could keep the AVX2 copy for everyone. Everything the loop needs therefore comes
 // in as raw pointers and numbers, and the steps that stay scalar and shared with the
-// reference loop (LUT lookup, makeup) come in as plain function pointers.
+// reference loop (LUT lookup, hair detail) come in as plain function pointers.
 
 #include <cstdint>
 
+#include "engine/pipeline/makeup_shape_fwd.h"
 #include "engine/pipeline/uniforms.h"
 
 namespace plab::pipeline::fast {
@@ -22,6 +23,7 @@ struct FastFrame {
     const float* decodeTable = nullptr;    // exact sRGB decoding of the 256 byte values
 
     const plsh::PipelineUniforms* renderUniforms = nullptr;  // what the chain runs with
+    bool identity = false;                 // the grade changes nothing: only makeup is drawn
 
     // Quarter-resolution fields on a gridWidth x gridHeight grid, cells four floats apart
     // (x, y, z, padding), row-major; null when absent.
@@ -45,21 +47,20 @@ struct FastFrame {
 
     std::uint32_t ditherStreams[3] = {};   // per-channel hash streams of this frame
 
-    bool makeup = false;
+    bool makeup = false;                   // makeupShape is set
+    const plsh::MakeupShape* makeupShape = nullptr;
     float makeupBox[4] = {};               // min x, min y, max x, max y; edges inside
 
     // Scalar steps shared with the reference loop; context is passed back unchanged.
     const void* context = nullptr;
     // In: the sRGB-encoded colour, 0..1. Out: the LUT's value there, clamped to 0..1.
     void (*lookUpLut)(const void* context, float rgb[3]) = nullptr;
-    // The makeup pass on graded (linear, in and out) for pixel (x, y) when it lies in the
-    // makeup region box; otherwise graded stays as it is.
-    void (*shadeMakeup)(const void* context, float graded[3], const float input[3], std::int32_t x, std::int32_t y,
-                        float maskValue) = nullptr;
+    // makeupHairDetail of pixel (x, y) of the source frame.
+    float (*hairDetail)(const void* context, std::int32_t x, std::int32_t y) = nullptr;
 };
 
-// Grades rows [firstRow, endRow) of a non-identity frame into frame.output. Call only when
-// the processor has AVX2 and FMA.
+// Grades rows [firstRow, endRow) of the frame into frame.output. Call only when the
+// processor has AVX2 and FMA.
 void renderRowsAvx2(const FastFrame& frame, std::int32_t firstRow, std::int32_t endRow);
 
 }  // namespace plab::pipeline::fast

@@ -1,7 +1,8 @@
 // The frame renderer's per-pixel loop on blocks of kLanes (32) pixels: the same steps as
 // the reference loop in reference_rows.cpp (field samples, grain, the grading chain,
-// makeup, LUT, late grain, dithered 8-bit output), with the chain of simd_chain.h. Makeup
-// and the LUT lookup stay scalar and go through the reference loop's own code.
+// makeup, LUT, late grain, dithered 8-bit output), with the chain of simd_chain.h and the
+// makeup of simd_makeup.h. The LUT lookup and the hair detail of brows and lashes stay
+// scalar and go through the reference loop's own code.
 //
 // Built with -mavx2 -mfma. Nothing here may be an inline function or template shared
 // with the rest of the program (see fast_rows.h), which is why this file uses no standard
@@ -11,6 +12,7 @@
 
 #include "engine/pipeline/fast/simd_hash.h"
 #include "engine/pipeline/fast/simd_chain.h"
+#include "engine/pipeline/fast/simd_makeup.h"
 
 namespace plab::pipeline::fast {
 
@@ -158,7 +160,10 @@ private:
     vf vignetteDistance(std::int32_t x, const vf& px, const vf& py, const vf& rowTerm) const;
     void prepareGrainRows(float py);
     void loadClamped(const float* row, std::int32_t x, float (&out)[kLanes]) const;
-    V3 applyMakeup(V3 graded, const V3& input, vf mask, vf px, std::int32_t x, std::int32_t y, std::int32_t lanes) const;
+    V3 applyMakeup(const V3& graded, const V3& balanced, const vf& mask, const vf& px, std::int32_t x, std::int32_t y,
+                   std::int32_t lanes) const;
+    void writeChangedLanes(std::uint8_t* out, const V3& graded, const vm& unchanged, const std::uint32_t (&rowDither)[3],
+                           vi columns, std::int32_t lanes) const;
     V3 applyLut(V3 graded) const;
 
     const FastFrame& frame_;
@@ -387,32 +392,61 @@ void RowRenderer::loadClamped(const float* row, std::int32_t x, float (&out)[kLa
     for (int k = 0; k < kLanes; ++k) out[k] = row[clampIndex(x + k, width_)];
 }
 
-V3 RowRenderer::applyMakeup(V3 graded, const V3& input, vf mask, vf px, std::int32_t x, std::int32_t y,
-                            std::int32_t lanes) const {
-    const vm candidates = (px >= frame_.makeupBox[0]) & (px <= frame_.makeupBox[2]);
-    if (!plsh::fast::any(candidates)) return graded;
-    alignas(32) float values[3][kLanes];
-    alignas(32) float inputs[3][kLanes];
-    alignas(32) float masks[kLanes];
-    alignas(32) std::int32_t candidate[kLanes];
-    plsh::fast::store(values[0], graded.x);
-    plsh::fast::store(values[1], graded.y);
-    plsh::fast::store(values[2], graded.z);
-    plsh::fast::store(inputs[0], input.x);
-    plsh::fast::store(inputs[1], input.y);
-    plsh::fast::store(inputs[2], input.z);
-    plsh::fast::store(masks, mask);
-    plsh::fast::storeInt(candidate, candidates);
-    for (std::int32_t k = 0; k < lanes; ++k) {
-        if (candidate[k] == 0) continue;
-        float rgb[3] = {values[0][k], values[1][k], values[2][k]};
-        const float in[3] = {inputs[0][k], inputs[1][k], inputs[2][k]};
-        frame_.shadeMakeup(frame_.context, rgb, in, x + k, y, masks[k]);
-        values[0][k] = rgb[0];
-        values[1][k] = rgb[1];
-        values[2][k] = rgb[2];
+// The makeup pass on the block at x of row y; balanced is the block's stage-four colour,
+// which the contour's skin weight reads.
+V3 RowRenderer::applyMakeup(const V3& graded, const V3& balanced, const vf& mask, const vf& px, std::int32_t x,
+                            std::int32_t y, std::int32_t lanes) const {
+    using namespace plsh::fast;
+    const plsh::MakeupShape& shape = *frame_.makeupShape;
+    const RowPoints p{px, static_cast<float>(y) + 0.5f, static_cast<float>(x) + 0.5f,
+                      static_cast<float>(x + lanes - 1) + 0.5f};
+    const plsh::float4 region{frame_.makeupBox[0], frame_.makeupBox[1], frame_.makeupBox[2], frame_.makeupBox[3]};
+    if (!touchesBox(p, region)) return graded;
+
+    MakeupAmounts m{splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f)};
+    m.lip = lipsMask(p, shape) * shape.lipOpacity;
+    if (shape.blushOpacity > 0.0f) m.blush = blushMask(p, shape);
+    if (shape.browOpacity > 0.0f) m.brow = browMask(p, shape);
+    if (shape.linerOpacity > 0.0f || shape.lashOpacity > 0.0f) {
+        const LinerLanes left = linerMasks(p, shape, 0);
+        const LinerLanes right = linerMasks(p, shape, 1);
+        m.liner = shape.linerOpacity * max(shape.eyeFacing[0] * left.liner, shape.eyeFacing[1] * right.liner);
+        m.lash = shape.lashOpacity * max(shape.eyeFacing[0] * left.lash, shape.eyeFacing[1] * right.lash);
     }
-    return {plsh::fast::load(values[0]), plsh::fast::load(values[1]), plsh::fast::load(values[2])};
+    const vf coverage = contourCoverage(p, shape);
+    const vm contoured = coverage != 0.0f;
+    if (any(contoured)) {
+        const vf weight = makeupSkinWeight(balanced, mask, *frame_.renderUniforms);
+        m.contour = select(contoured, weight * shape.contourOpacity * coverage, splat(0.0f));
+    }
+    // Hair detail reads thirteen pixels around each pixel; only brows and lashes use it.
+    const vm hairy = (m.brow > 0.0f) | (m.lash > 0.0f);
+    if (any(hairy)) {
+        alignas(32) std::int32_t wanted[kLanes];
+        alignas(32) float hair[kLanes] = {};
+        storeInt(wanted, hairy);
+        for (std::int32_t k = 0; k < lanes; ++k) {
+            if (wanted[k] != 0) hair[k] = frame_.hairDetail(frame_.context, x + k, y);
+        }
+        m.hair = load(hair);
+    }
+    return select(insideBox(p, region), paintMakeup(graded, m, shape), graded);
+}
+
+// writeBlock for the lanes not marked unchanged; those keep the bytes already in out (the
+// source's, for an identity grade).
+void RowRenderer::writeChangedLanes(std::uint8_t* out, const V3& graded, const vm& unchanged,
+                                    const std::uint32_t (&rowDither)[3], vi columns, std::int32_t lanes) const {
+    std::uint8_t written[3 * kLanes];
+    writeBlock(written, graded, rowDither, columns, lanes);
+    alignas(32) std::int32_t keep[kLanes];
+    plsh::fast::storeInt(keep, unchanged);
+    for (std::int32_t k = 0; k < lanes; ++k) {
+        if (keep[k] != 0) continue;
+        out[3 * k] = written[3 * k];
+        out[3 * k + 1] = written[3 * k + 1];
+        out[3 * k + 2] = written[3 * k + 2];
+    }
 }
 
 // The LUT on sRGB-encoded values, blended with the graded colour by the LUT amount.
@@ -451,8 +485,17 @@ void RowRenderer::renderRow(std::int32_t y) {
     const float* lumaAbove = f.luma != nullptr ? f.luma + static_cast<std::int64_t>(clampIndex(y - 1, f.height)) * width_ : nullptr;
     const float* lumaBelow = f.luma != nullptr ? f.luma + static_cast<std::int64_t>(clampIndex(y + 1, f.height)) * width_ : nullptr;
 
+    // An identity grade starts from the source bytes and only writes what the makeup changes.
+    if (f.identity) {
+        __builtin_memcpy(f.output + 3 * rowStart, f.source + 3 * rowStart, 3 * static_cast<std::size_t>(width_));
+        if (!makeupRow) return;
+    }
+
     for (std::int32_t x = 0; x < width_; x += kLanes) {
         const std::int32_t lanes = width_ - x < kLanes ? width_ - x : kLanes;
+        if (f.identity && (static_cast<float>(x + lanes) < f.makeupBox[0] || static_cast<float>(x) > f.makeupBox[2])) {
+            continue;  // no pixel centre of the block lies in the region
+        }
         const vi columns = plsh::fast::splatInt(x) + plsh::fast::laneIndex();
         const vf px = plsh::fast::toFloat(columns) + 0.5f;  // exact; tail lanes are never stored
         const Block block = readBlock(rowStart, x, lanes);
@@ -494,9 +537,15 @@ void RowRenderer::renderRow(std::int32_t y) {
 
         const V3 balanced =
             plsh::fast::stagesThreeFour(block.input, vignetteDistance(x, px, pyLanes, vignetteRow), setup_);
-        V3 graded = plsh::fast::processFromStage4(block.input, balanced, block.mask, effects, setup_);
+        V3 graded = f.identity ? block.input
+                               : plsh::fast::processFromStage4(block.input, balanced, block.mask, effects, setup_);
 
-        if (makeupRow) graded = applyMakeup(graded, block.input, block.mask, px, x, y, lanes);
+        if (makeupRow) graded = applyMakeup(graded, balanced, block.mask, px, x, y, lanes);
+        // Under an identity grade, pixels the makeup leaves exactly as they were keep their bytes.
+        const vm unchanged = f.identity ? (graded.x == block.input.x) & (graded.y == block.input.y) &
+                                              (graded.z == block.input.z)
+                                        : plsh::fast::splatInt(0);
+        if (f.identity && plsh::fast::all(unchanged)) continue;
         if (f.lutActive) graded = applyLut(graded);
         if (f.grainLate && f.grainOn) {
             V3 lab = plsh::fast::oklabFromLinear(graded);
@@ -504,7 +553,11 @@ void RowRenderer::renderRow(std::int32_t y) {
             lab.x = plsh::fast::clamp01(lab.x + grain * f.grainAmount * midTones);
             graded = plsh::fast::linearFromOklab(lab);
         }
-        writeBlock(f.output + 3 * (rowStart + x), graded, rowDither, columns, lanes);
+        if (f.identity) {
+            writeChangedLanes(f.output + 3 * (rowStart + x), graded, unchanged, rowDither, columns, lanes);
+        } else {
+            writeBlock(f.output + 3 * (rowStart + x), graded, rowDither, columns, lanes);
+        }
     }
 }
 
