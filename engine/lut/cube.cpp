@@ -322,6 +322,13 @@ plsh::float3 sampleFast(const CubeLut& lut, plsh::float3 rgb) {
     return lerp(lerp(c00, c10, g.fraction), lerp(c01, c11, g.fraction), b.fraction);
 }
 
+bool interpolatesInFloat(const CubeLut& lut) {
+    if (!isCompleteLattice(lut)) return false;
+    const auto within = [](float v) { return v >= -2.0f && v <= 2.0f; };
+    return std::all_of(lut.table.begin(), lut.table.end(),
+                       [&](const plsh::float3& v) { return within(v.x) && within(v.y) && within(v.z); });
+}
+
 plsh::float3 sample(const CubeLut& lut, plsh::float3 rgb) {
     if (!isCompleteLattice(lut)) return rgb;
     const int n = lut.size;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/face/makeup_pass.h"
+#include "engine/lut/cube.h"
 #include "engine/pipeline/fast/fast_rows.h"
 #include "engine/pipeline/render_job.h"
 #include "engine/pipeline/worker_pool.h"
@@ -73,6 +74,10 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
     f.grainSeed = job.grainSeed;
     f.lutActive = job.lut != nullptr;
     f.lutAmount = job.frameUniforms.lutAmount;
+    if (job.lut != nullptr && lut::interpolatesInFloat(*job.lut)) {
+        f.lutTable = reinterpret_cast<const float*>(job.lut->table.data());
+        f.lutSize = job.lut->size;
+    }
     std::copy(std::begin(job.ditherStreams), std::end(job.ditherStreams), f.ditherStreams);
     f.makeup = job.makeup != nullptr;
     f.makeupShape = job.makeup;

@@ -239,13 +239,18 @@ TEST_F(RenderEquivalence, GradesBeyondTheBuiltinStyles) {
 TEST_F(RenderEquivalence, LutAfterTheGradeWithLateGrain) {
     const plab::lut::CubeLut colourCorrect = testLut("Colour_Correct.cube");
     const plab::lut::CubeLut scaling = testLut("RGB_1_0.5_0.25.cube");
+    // Entries beyond -2..2 are interpolated in double, one pixel at a time.
+    plab::lut::CubeLut overdriven = colourCorrect;
+    for (plsh::float3& entry : overdriven.table) entry = entry * 2.5f;
+    overdriven.title = "Colour_Correct times 2.5";
     const Image8 photo = crop(astronaut(), 160, 40, 160, 120);
     const Image8 saturated = syntheticPictures(160, 120).front().image;
     const struct {
         const plab::lut::CubeLut* table;
         float amount;
         int style;
-    } cases[] = {{&colourCorrect, 1.0f, 200}, {&colourCorrect, 0.45f, 208}, {&scaling, 0.8f, 203}, {&scaling, 1.0f, 211}};
+    } cases[] = {{&colourCorrect, 1.0f, 200}, {&colourCorrect, 0.45f, 208}, {&scaling, 0.8f, 203}, {&scaling, 1.0f, 211},
+                 {&overdriven, 0.7f, 205}};
     for (const auto& c : cases) {
         PipelineUniforms u = builtinGrade(c.style).uniforms;
         u.lutAmount = c.amount;

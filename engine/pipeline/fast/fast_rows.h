@@ -44,6 +44,11 @@ struct FastFrame {
 
     bool lutActive = false;
     float lutAmount = 0;
+    // The LUT's lattice for the vectorised lookup when it may be interpolated in float:
+    // lutSize^3 entries four floats apart (r, g, b, padding), red varying fastest. Null
+    // otherwise; then every lookup goes through lookUpLut.
+    const float* lutTable = nullptr;
+    std::int32_t lutSize = 0;
 
     std::uint32_t ditherStreams[3] = {};   // per-channel hash streams of this frame
 

@@ -165,6 +165,7 @@ private:
     void writeChangedLanes(std::uint8_t* out, const V3& graded, const vm& unchanged, const std::uint32_t (&rowDither)[3],
                            vi columns, std::int32_t lanes) const;
     V3 applyLut(V3 graded) const;
+    V3 lookUpLut(const V3& encoded) const;
 
     const FastFrame& frame_;
     const std::int32_t width_;
@@ -452,6 +453,45 @@ void RowRenderer::writeChangedLanes(std::uint8_t* out, const V3& graded, const v
 // The LUT on sRGB-encoded values, blended with the graded colour by the LUT amount.
 V3 RowRenderer::applyLut(V3 graded) const {
     const V3 encoded = clamp01(V3{srgbEncode(graded.x), srgbEncode(graded.y), srgbEncode(graded.z)});
+    const V3 looked = lookUpLut(encoded);
+    const V3 mixed = encoded + (looked - encoded) * splat(frame_.lutAmount);
+    return {srgbDecode(mixed.x), srgbDecode(mixed.y), srgbDecode(mixed.z)};
+}
+
+// The LUT's value at encoded colours in 0..1, clamped to 0..1: the float interpolation of
+// the LUT's sampleFast (lattice cell, fractions and seven blends in its order) with the
+// corners gathered from the table, or the scalar lookup for tables that need double.
+V3 RowRenderer::lookUpLut(const V3& encoded) const {
+    if (frame_.lutTable != nullptr) {
+        using plsh::fast::lerp;
+        const std::int32_t n = frame_.lutSize;
+        const float last = static_cast<float>(n - 1);
+        const auto step = [&](const vf& v, vf& fraction) {
+            const vf scaled = v * last;  // v is in 0..1, so truncation is the floor
+            const vi index = plsh::fast::toInt(scaled);
+            const vi cell = plsh::fast::selectInt(index > n - 2, plsh::fast::splatInt(n - 2), index);
+            fraction = scaled - plsh::fast::toFloat(cell);
+            return cell;
+        };
+        vf tr, tg, tb;
+        const vi r = step(encoded.x, tr);
+        const vi g = step(encoded.y, tg);
+        const vi b = step(encoded.z, tb);
+        const std::int32_t greenStep = 4 * n;
+        const std::int32_t blueStep = greenStep * n;
+        const vi base = 4 * r + greenStep * g + blueStep * b;  // in floats
+        V3 out;
+        vf* channels[3] = {&out.x, &out.y, &out.z};
+        for (int c = 0; c < 3; ++c) {
+            const auto at = [&](std::int32_t offset) { return plsh::fast::gather(frame_.lutTable + c + offset, base); };
+            const vf c00 = lerp(at(0), at(4), tr);
+            const vf c10 = lerp(at(greenStep), at(greenStep + 4), tr);
+            const vf c01 = lerp(at(blueStep), at(blueStep + 4), tr);
+            const vf c11 = lerp(at(blueStep + greenStep), at(blueStep + greenStep + 4), tr);
+            *channels[c] = plsh::fast::clamp01(lerp(lerp(c00, c10, tg), lerp(c01, c11, tg), tb));
+        }
+        return out;
+    }
     alignas(32) float values[3][kLanes];
     plsh::fast::store(values[0], encoded.x);
     plsh::fast::store(values[1], encoded.y);
@@ -463,9 +503,7 @@ V3 RowRenderer::applyLut(V3 graded) const {
         values[1][k] = rgb[1];
         values[2][k] = rgb[2];
     }
-    const V3 looked{plsh::fast::load(values[0]), plsh::fast::load(values[1]), plsh::fast::load(values[2])};
-    const V3 mixed = encoded + (looked - encoded) * splat(frame_.lutAmount);
-    return {srgbDecode(mixed.x), srgbDecode(mixed.y), srgbDecode(mixed.z)};
+    return {plsh::fast::load(values[0]), plsh::fast::load(values[1]), plsh::fast::load(values[2])};
 }
 
 void RowRenderer::renderRow(std::int32_t y) {
