@@ -6,7 +6,8 @@
 // template used on both sides would be compiled once with AVX2 and once without, and the
 // linker could keep the AVX2 copy for everyone. Everything the loop needs therefore comes
 // in as raw pointers and numbers, and the steps that stay scalar and shared with the
-// reference loop (LUT lookup, hair detail) come in as plain function pointers.
+// reference loop (the double-precision LUT lookup, hair detail) come in as plain function
+// pointers.
 
 #include <cstdint>
 

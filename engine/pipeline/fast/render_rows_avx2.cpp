@@ -1,8 +1,9 @@
 // The frame renderer's per-pixel loop on blocks of kLanes (32) pixels: the same steps as
 // the reference loop in reference_rows.cpp (field samples, grain, the grading chain,
 // makeup, LUT, late grain, dithered 8-bit output), with the chain of simd_chain.h and the
-// makeup of simd_makeup.h. The LUT lookup and the hair detail of brows and lashes stay
-// scalar and go through the reference loop's own code.
+// makeup of simd_makeup.h. The hair detail of brows and lashes, and the lookup of LUTs
+// whose entries need double precision, stay scalar and go through the reference loop's
+// own code.
 //
 // Built with -mavx2 -mfma. Nothing here may be an inline function or template shared
 // with the rest of the program (see fast_rows.h), which is why this file uses no standard
