@@ -139,13 +139,16 @@ inline vf largestChroma(const vf& L, const vf& a, const vf& b) {
 
 // A lower bound of largestChroma per cell of lightness and hue: a colour whose chroma
 // stays below it is inside the gamut, so the chain can skip the boundary search for it.
-// The cells are 1/128 of lightness by 5.625 degrees of hue; each holds 0.9 times the
+// The cells are 1/128 of lightness by 5.625 degrees of hue; each holds 0.97 times the
 // smallest boundary chroma found at the cell's two lightness ends and middle and at nine
 // hues across it. Below the cusp the boundary is linear in lightness and above it, and
-// across hues, it changes far less than 10 % between neighbouring samples, so the bound
-// holds inside the cells too. Cells next to black and white hold 0: there nothing
-// counts as far inside.
+// across hues, it changes by far less than 3 % between neighbouring samples: a scan 16
+// times denser in lightness and 128 times in hue (tests/pipeline_equivalence's
+// chroma_floor_check) finds the boundary nowhere below the cell's sampled minimum, the
+// smallest ratio of boundary to floor being 1/0.97 itself. Cells next to black and white
+// hold 0: there nothing counts as far inside.
 constexpr int kFloorSteps = 128;
+constexpr float kFloorMargin = 0.97f;
 constexpr int kFloorHues = 64;
 
 struct ChromaFloorTable {
@@ -171,7 +174,7 @@ inline ChromaFloorTable buildChromaFloorTable() {
             for (int i = 0; i < 3; ++i) {
                 for (int h = 8 * sector; h <= 8 * sector + 8; ++h) lowest = boundary[i][h] < lowest ? boundary[i][h] : lowest;
             }
-            table.values[step * kFloorHues + sector] = lowest > 0.0f ? 0.9f * lowest : 0.0f;
+            table.values[step * kFloorHues + sector] = lowest > 0.0f ? kFloorMargin * lowest : 0.0f;
         }
     }
     return table;
