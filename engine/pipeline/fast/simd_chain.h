@@ -193,8 +193,8 @@ inline V3 recoverHighlights(const V3& c, const V3& recovery, float amount) {
     return select(active, (1.0f - 0.55f * t) * lerp(positive, surroundings, k), c);
 }
 
-inline vf skinWeight(const V3& c, const vf& skinMask, const PipelineUniforms& u) {
-    const V3 lab = oklabFromLinear(c);
+// skinLikeness of pixel_stages.h: how much Oklab colours look like the modelled skin.
+inline vf skinLikeness(const V3& lab, const PipelineUniforms& u) {
     const vf da = lab.y - u.skinCenter.x;
     const vf db = lab.z - u.skinCenter.y;
     const float ixx = u.skinInverseCovariance[0];
@@ -202,7 +202,11 @@ inline vf skinWeight(const V3& c, const vf& skinMask, const PipelineUniforms& u)
     const float iyy = u.skinInverseCovariance[2];
     const vf d2 = ixx * da * da + 2.0f * ixy * da * db + iyy * db * db;
     const vf gate = smoothstep((lab.x - 0.08f) / 0.12f);
-    const vf s = skinMask * u.skinStrength * (exp(-d2 / 2.0f) * gate);
+    return exp(-d2 / 2.0f) * gate;
+}
+
+inline vf skinWeight(const V3& c, const vf& skinMask, const PipelineUniforms& u) {
+    const vf s = skinMask * u.skinStrength * skinLikeness(oklabFromLinear(c), u);
     return clamp01(select(skinMask > 0.0f, s, splat(0.0f)) / 0.9f);
 }
 

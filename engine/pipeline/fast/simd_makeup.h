@@ -11,7 +11,7 @@
 // AVX2 translation units only (see simd.h).
 
 #include "engine/face/makeup_shape.h"
-#include "engine/pipeline/fast/simd_oklab.h"
+#include "engine/pipeline/fast/simd_chain.h"
 
 namespace plsh::fast {
 namespace {
@@ -210,15 +210,8 @@ inline vf contourCoverage(const RowPoints& p, const MakeupShape& shape) {
 // stage-four colour (the chain's own `balanced`).
 inline vf makeupSkinWeight(const V3& balanced, const vf& maskValue, const PipelineUniforms& u) {
     if (!(u.skinStrength > 0.0f)) return splat(0.0f);
-    const V3 lab = oklabFromLinear(balanced);
-    const vf da = lab.y - u.skinCenter.x;
-    const vf db = lab.z - u.skinCenter.y;
-    const float ixx = u.skinInverseCovariance[0];
-    const float ixy = u.skinInverseCovariance[1];
-    const float iyy = u.skinInverseCovariance[2];
-    const vf d2 = ixx * da * da + 2.0f * ixy * da * db + iyy * db * db;
-    const vf gate = smoothstep((lab.x - 0.08f) / 0.12f);
-    return select(maskValue > 0.0f, maskValue * u.skinStrength * (exp(-d2 / 2.0f) * gate), splat(0.0f));
+    const vf likeness = skinLikeness(oklabFromLinear(balanced), u);
+    return select(maskValue > 0.0f, maskValue * u.skinStrength * likeness, splat(0.0f));
 }
 
 // ---- colour steps (Oklab L, a, b in x, y, z) ----------------------------------------------
