@@ -293,14 +293,14 @@ plsh::float3 lerp(const plsh::float3& a, const plsh::float3& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 
+}  // namespace
+
 bool isCompleteLattice(const CubeLut& lut) {
     const int n = lut.size;
     if (n < kMinCubeSize || n > kMaxCubeSize) return false;
     const std::size_t un = static_cast<std::size_t>(n);
     return lut.table.size() >= un * un * un;
 }
-
-}  // namespace
 
 plsh::float3 sampleFast(const CubeLut& lut, plsh::float3 rgb) {
     if (!isCompleteLattice(lut)) return rgb;
@@ -320,13 +320,6 @@ plsh::float3 sampleFast(const CubeLut& lut, plsh::float3 rgb) {
     const plsh::float3 c01 = lerp(c[blueStep], c[blueStep + 1], r.fraction);
     const plsh::float3 c11 = lerp(c[blueStep + greenStep], c[blueStep + greenStep + 1], r.fraction);
     return lerp(lerp(c00, c10, g.fraction), lerp(c01, c11, g.fraction), b.fraction);
-}
-
-bool interpolatesInFloat(const CubeLut& lut) {
-    if (!isCompleteLattice(lut)) return false;
-    const auto within = [](float v) { return v >= -2.0f && v <= 2.0f; };
-    return std::all_of(lut.table.begin(), lut.table.end(),
-                       [&](const plsh::float3& v) { return within(v.x) && within(v.y) && within(v.z); });
 }
 
 plsh::float3 sample(const CubeLut& lut, plsh::float3 rgb) {

@@ -47,8 +47,9 @@ plsh::float3 sample(const CubeLut& lut, plsh::float3 rgb);
 // may overflow to infinity), which is why sample itself keeps double.
 plsh::float3 sampleFast(const CubeLut& lut, plsh::float3 rgb);
 
-// Whether a table may be interpolated in float (sampleFast and the renderer's vectorised
-// lookup): a complete lattice whose entries all lie within -2..2. NaN entries fail.
-bool interpolatesInFloat(const CubeLut& lut);
+// Whether the table holds the whole lattice its size promises (a size within
+// kMinCubeSize..kMaxCubeSize and at least size^3 entries); lookups leave colours alone
+// otherwise.
+bool isCompleteLattice(const CubeLut& lut);
 
 }  // namespace plab::lut

@@ -74,7 +74,7 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
     f.grainSeed = job.grainSeed;
     f.lutActive = job.lut != nullptr;
     f.lutAmount = job.frameUniforms.lutAmount;
-    if (job.lut != nullptr && lut::interpolatesInFloat(*job.lut)) {
+    if (job.lut != nullptr && lut::isCompleteLattice(*job.lut)) {
         f.lutTable = reinterpret_cast<const float*>(job.lut->table.data());
         f.lutSize = job.lut->size;
     }

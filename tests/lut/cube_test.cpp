@@ -440,27 +440,15 @@ TEST(CubeSampleFast, LatticePointsAndBrokenTablesBehaveLikeSample) {
     expectSame(sampleFast(CubeLut{}, colour), colour);
 }
 
-// Only tables the float lookup keeps within a millionth of sample may take it.
-TEST(CubeSampleFast, TablesOutsideMinusTwoToTwoOrIncompleteMustNotBeInterpolatedInFloat) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct {
-        const char* name;
-        float corner;  // the value of the last entry's blue channel
-        bool usable;
-    } cases[] = {{"inside", 1.0f, true}, {"at 2", 2.0f, true},   {"at -2", -2.0f, true},
-                 {"beyond 2", 2.001f, false}, {"below -2", -2.5f, false}, {"NaN", nan, false}};
-    const CubeLut gentle = makeLut(3, [](int r, int g, int b) {
-        return float3{static_cast<float>(r) / 2.0f, static_cast<float>(g) / 2.0f, static_cast<float>(b) / 2.0f};
-    });
-    for (const auto& c : cases) {
-        CubeLut lut = gentle;
-        lut.table.back().z = c.corner;
-        EXPECT_EQ(interpolatesInFloat(lut), c.usable) << c.name;
-    }
-    CubeLut shortTable = gentle;
+TEST(CubeLattice, IsCompleteOnlyWithASizeInRangeAndAllItsEntries) {
+    EXPECT_TRUE(isCompleteLattice(curvedLut()));
+    CubeLut shortTable = curvedLut();
     shortTable.table.pop_back();
-    EXPECT_FALSE(interpolatesInFloat(shortTable));
-    EXPECT_FALSE(interpolatesInFloat(CubeLut{}));
+    EXPECT_FALSE(isCompleteLattice(shortTable));
+    EXPECT_FALSE(isCompleteLattice(CubeLut{}));
+    CubeLut oversized = curvedLut();
+    oversized.size = kMaxCubeSize + 1;  // the entries of a 3^3 table are not 66^3
+    EXPECT_FALSE(isCompleteLattice(oversized));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,9 +45,9 @@ struct FastFrame {
 
     bool lutActive = false;
     float lutAmount = 0;
-    // The LUT's lattice for the vectorised lookup when it may be interpolated in float:
-    // lutSize^3 entries four floats apart (r, g, b, padding), red varying fastest. Null
-    // otherwise; then every lookup goes through lookUpLut.
+    // The LUT's lattice for the vectorised lookup: lutSize^3 entries four floats apart
+    // (r, g, b, padding), red varying fastest. Null for an incomplete table; then every
+    // lookup goes through lookUpLut.
     const float* lutTable = nullptr;
     std::int32_t lutSize = 0;
 

@@ -461,7 +461,9 @@ V3 RowRenderer::applyLut(V3 graded) const {
 
 // The LUT's value at encoded colours in 0..1, clamped to 0..1: the float interpolation of
 // the LUT's sampleFast (lattice cell, fractions and seven blends in its order) with the
-// corners gathered from the table, or the scalar lookup for tables that need double.
+// corners gathered from the table. Float stays within 1e-6 of the reference's double
+// interpolation while the corners lie within -2..2; a block that reads any corner beyond
+// that (or NaN) takes the scalar double lookup instead, so no table needs checking first.
 V3 RowRenderer::lookUpLut(const V3& encoded) const {
     if (frame_.lutTable != nullptr) {
         using plsh::fast::lerp;
@@ -483,15 +485,20 @@ V3 RowRenderer::lookUpLut(const V3& encoded) const {
         const vi base = 4 * r + greenStep * g + blueStep * b;  // in floats
         V3 out;
         vf* channels[3] = {&out.x, &out.y, &out.z};
+        vm outside = plsh::fast::splatInt(0);
         for (int c = 0; c < 3; ++c) {
-            const auto at = [&](std::int32_t offset) { return plsh::fast::gather(frame_.lutTable + c + offset, base); };
+            const auto at = [&](std::int32_t offset) {
+                const vf corner = plsh::fast::gather(frame_.lutTable + c + offset, base);
+                outside = outside | ~((corner >= -2.0f) & (corner <= 2.0f));
+                return corner;
+            };
             const vf c00 = lerp(at(0), at(4), tr);
             const vf c10 = lerp(at(greenStep), at(greenStep + 4), tr);
             const vf c01 = lerp(at(blueStep), at(blueStep + 4), tr);
             const vf c11 = lerp(at(blueStep + greenStep), at(blueStep + greenStep + 4), tr);
             *channels[c] = plsh::fast::clamp01(lerp(lerp(c00, c10, tg), lerp(c01, c11, tg), tb));
         }
-        return out;
+        if (!plsh::fast::any(outside)) return out;
     }
     alignas(32) float values[3][kLanes];
     plsh::fast::store(values[0], encoded.x);
