@@ -79,7 +79,6 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
         f.lutSize = job.lut->size;
     }
     std::copy(std::begin(job.ditherStreams), std::end(job.ditherStreams), f.ditherStreams);
-    f.makeup = job.makeup != nullptr;
     f.makeupShape = job.makeup;
     f.makeupBox[0] = job.makeupBox.x;
     f.makeupBox[1] = job.makeupBox.y;

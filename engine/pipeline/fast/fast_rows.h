@@ -53,8 +53,7 @@ struct FastFrame {
 
     std::uint32_t ditherStreams[3] = {};   // per-channel hash streams of this frame
 
-    bool makeup = false;                   // makeupShape is set
-    const plsh::MakeupShape* makeupShape = nullptr;
+    const plsh::MakeupShape* makeupShape = nullptr;  // null without makeup
     float makeupBox[4] = {};               // min x, min y, max x, max y; edges inside
 
     // Scalar steps shared with the reference loop; context is passed back unchanged.

@@ -526,7 +526,7 @@ void RowRenderer::renderRow(std::int32_t y) {
 
     std::uint32_t rowDither[3];
     for (int k = 0; k < 3; ++k) rowDither[k] = plsh::fast::pcgHash(f.ditherStreams[k] + static_cast<std::uint32_t>(y));
-    const bool makeupRow = f.makeup && py >= f.makeupBox[1] && py <= f.makeupBox[3];
+    const bool makeupRow = f.makeupShape != nullptr && py >= f.makeupBox[1] && py <= f.makeupBox[3];
     const float* lumaRow = f.luma != nullptr ? f.luma + rowStart : nullptr;
     const float* lumaAbove = f.luma != nullptr ? f.luma + static_cast<std::int64_t>(clampIndex(y - 1, f.height)) * width_ : nullptr;
     const float* lumaBelow = f.luma != nullptr ? f.luma + static_cast<std::int64_t>(clampIndex(y + 1, f.height)) * width_ : nullptr;

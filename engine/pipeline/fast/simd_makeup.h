@@ -33,6 +33,8 @@ inline bool touchesBox(const RowPoints& p, const float4& box) {
     return p.y >= box.y && p.y <= box.w && p.right >= box.x && p.left <= box.z;
 }
 
+// makeup_geometry.h's boundedCount, repeated: that header's inline functions must not be
+// compiled into AVX2 code (see simd.h).
 inline std::int32_t boundedCount(std::int32_t count, std::int32_t capacity) {
     return count < 0 ? 0 : (count > capacity ? capacity : count);
 }
