@@ -12,10 +12,10 @@
 
 #include "app/files/builtin_styles.h"
 #include "bench/synthetic_frame.h"
-#include "engine/pipeline/color_math.h"
-#include "engine/pipeline/fields.h"
-#include "engine/pipeline/uniforms.h"
-#include "engine/pipeline/worker_pool.h"
+#include "engine/chain/uniforms.h"
+#include "engine/core/color_math.h"
+#include "engine/render/fields.h"
+#include "engine/render/worker_pool.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "app/runtime/allocator_tuning.h"
 #include "bench/synthetic_frame.h"
+#include "engine/chain/uniforms.h"
 #include "engine/lut/cube.h"
-#include "engine/pipeline/renderer.h"
-#include "engine/pipeline/uniforms.h"
+#include "engine/render/renderer.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "app/files/builtin_styles.h"
 #include "bench/synthetic_frame.h"
-#include "engine/face/makeup_shape.h"
+#include "engine/chain/uniforms.h"
 #include "engine/lut/cube.h"
-#include "engine/pipeline/renderer.h"
-#include "engine/pipeline/uniforms.h"
+#include "engine/makeup/makeup_shape.h"
+#include "engine/render/renderer.h"
 #include "engine/skin/skin_model.h"
 #include "engine/skin/skin_uniforms.h"
-#include "tests/face/synthetic_face.h"
+#include "tests/support/synthetic_face.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "app/files/builtin_styles.h"
 #include "app/runtime/allocator_tuning.h"
 #include "bench/synthetic_frame.h"
+#include "engine/chain/uniforms.h"
 #include "engine/lut/cube.h"
-#include "engine/pipeline/renderer.h"
-#include "engine/pipeline/uniforms.h"
+#include "engine/render/renderer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 
 namespace lumetra::bench {
 

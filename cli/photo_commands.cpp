@@ -16,9 +16,9 @@
 #include "engine/analysis/auto_apply.h"
 #include "engine/analysis/auto_solver.h"
 #include "engine/analysis/sample_grid.h"
-#include "engine/pipeline/image_scale.h"
-#include "engine/pipeline/renderer.h"
-#include "engine/pipeline/uniforms.h"
+#include "engine/chain/uniforms.h"
+#include "engine/core/image_scale.h"
+#include "engine/render/renderer.h"
 #include "engine/style/json.h"
 
 namespace lumetra::cli {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/pipeline/image8.h"
+#include "engine/core/image8.h"
 
 namespace lumetra {
 

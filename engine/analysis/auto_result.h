@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/pipeline/shading_types.h"
+#include "engine/core/shading_types.h"
 #include "engine/style/style.h"
 
 namespace plab::analysis {

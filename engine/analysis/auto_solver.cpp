@@ -6,10 +6,10 @@
 #include <cstddef>
 
 #include "engine/analysis/order_statistics.h"
+#include "engine/chain/pixel_stages.h"
 #include "engine/colorscience/shader_matrix.h"
 #include "engine/colorscience/white_balance.h"
-#include "engine/pipeline/color_math.h"
-#include "engine/pipeline/pixel_stages.h"
+#include "engine/core/color_math.h"
 
 namespace plab::analysis {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 
 namespace plab::analysis {
 namespace {

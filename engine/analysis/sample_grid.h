@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/analysis/auto_result.h"
-#include "engine/pipeline/image8.h"
+#include "engine/core/image8.h"
 
 namespace plab::analysis {
 

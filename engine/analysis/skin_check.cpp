@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/analysis/order_statistics.h"
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 
 namespace plab::skin {
 namespace {

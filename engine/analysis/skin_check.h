@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/pipeline/shading_types.h"
+#include "engine/core/shading_types.h"
 
 namespace plab::skin {
 

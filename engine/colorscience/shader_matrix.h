@@ -2,7 +2,7 @@
 // Hands a double colour matrix to the per-pixel code, which works in float columns.
 
 #include "engine/colorscience/mat3.h"
-#include "engine/pipeline/shading_types.h"
+#include "engine/core/shading_types.h"
 
 namespace plab::colorscience {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/shading_types.h"
 #include "engine/face/landmarks.h"
-#include "engine/pipeline/shading_types.h"
 
 namespace plab::face {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/shading_types.h"
 #include "engine/face/landmarks.h"
 #include "engine/face/one_euro_filter.h"
-#include "engine/pipeline/shading_types.h"
 
 namespace plab::face {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/pipeline/shading_types.h"
+#include "engine/core/shading_types.h"
 
 namespace plab::face {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/pipeline/color_math.h"
-#include "engine/pipeline/pixel_stages.h"
+#include "engine/chain/pixel_stages.h"
+#include "engine/core/color_math.h"
 
 namespace plab::lut {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/pipeline/shading_types.h"
+#include "engine/core/shading_types.h"
 
 namespace plab::lut {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/pipeline/shading_types.h"
+#include "engine/core/shading_types.h"
 
 namespace plab::skin {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 
 namespace plab::skin {
 namespace {

@@ -2,7 +2,7 @@
 // Folds a skin model into a frame's pipeline uniforms, the only place the per-pixel code
 // learns about skin.
 
-#include "engine/pipeline/uniforms.h"
+#include "engine/chain/uniforms.h"
 #include "engine/skin/skin_model.h"
 
 namespace plab::skin {

@@ -2,9 +2,9 @@
 // Per-pixel skin test against the skin model held in the pipeline uniforms. Inline and
 // allocation-free: it runs for every pixel of the makeup pass and the skin preview.
 
-#include "engine/pipeline/color_math.h"
-#include "engine/pipeline/pixel_stages.h"
-#include "engine/pipeline/uniforms.h"
+#include "engine/chain/pixel_stages.h"
+#include "engine/chain/uniforms.h"
+#include "engine/core/color_math.h"
 
 namespace plsh {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/analysis/auto_solver.h"
+#include "engine/chain/pixel_stages.h"
 #include "engine/colorscience/white_balance.h"
-#include "engine/pipeline/color_math.h"
-#include "engine/pipeline/pixel_stages.h"
+#include "engine/core/color_math.h"
 #include "tests/analysis/auto_test_scenes.h"
 
 namespace plab::analysis {

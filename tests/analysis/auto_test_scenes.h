@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/analysis/auto_result.h"
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 
 namespace plab::analysis::scenes {
 

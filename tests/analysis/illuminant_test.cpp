@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "engine/analysis/auto_solver.h"
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 #include "tests/analysis/auto_test_scenes.h"
 
 namespace plab::analysis {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 
 namespace plab::skin {
 namespace {

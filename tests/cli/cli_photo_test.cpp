@@ -7,7 +7,7 @@
 
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_export.h"
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 #include "engine/style/json.h"
 #include "tests/support/run_command.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/lut/bake.h"
-#include "engine/pipeline/color_math.h"
+#include "engine/core/color_math.h"
 #include "engine/style/style_format.h"
 
 namespace plab::lut {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/pipeline/image8.h"
+#include "engine/core/image8.h"
 
 namespace lumetra::testing {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "engine/pipeline/uniforms.h"
+#include "engine/chain/uniforms.h"
 #include "engine/skin/skin_model.h"
 
 namespace plab::skin {

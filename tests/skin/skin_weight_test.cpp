@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/pipeline/color_math.h"
-#include "engine/pipeline/pixel_stages.h"
-#include "engine/pipeline/uniforms.h"
+#include "engine/chain/pixel_stages.h"
+#include "engine/chain/uniforms.h"
+#include "engine/core/color_math.h"
 #include "engine/skin/skin_model.h"
 #include "engine/skin/skin_uniforms.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/pipeline/image8.h"
+#include "engine/core/image8.h"
 
 namespace lumetra::testing {
 

@@ -1,0 +1,78 @@
+#pragma once
+// The flat per-frame rendering parameters. buildUniforms turns a style and a scene
+// correction into ready-to-use floats once per grade change, so the per-pixel code
+// never looks at slider values.
+
+#include <cstdint>
+
+#include "engine/core/shading_types.h"
+#include "engine/style/style.h"
+
+namespace plsh {
+
+struct PipelineUniforms {
+    float3x3 sceneWhiteBalance;
+    float3x3 skinZoneMatrix;
+    float3x3 restZoneMatrix;
+    float hslHue[8];
+    float hslSaturation[8];
+    float hslLightness[8];
+    float skinInverseCovariance[3];  // xx, xy, yy; filled by applySkinModel
+    float skinStrength;
+    float4 toning;       // shadow tint (a, b) in x, y; highlight tint (a, b) in z, w
+    float2 skinCenter;   // Oklab (a, b) of the skin model
+    float2 vignetteCenter;
+    float exposureGain;
+    float vignetteAmount;
+    float vignetteStart;
+    float contrastGain;
+    float shadows;
+    float highlights;
+    float blacks;
+    float saturationGain;
+    float density;
+    float toningPivot;
+    float skinProtection;
+    float bloomAmount;
+    float halationAmount;
+    float grainAmount;
+    float grainSize;     // grain cell size as a fraction of the image width
+    float grainPeriod;   // frames per grain pattern
+    float2 glowRadius;   // bloom radius in x, halation radius in y, fractions of the width
+    float2 zoneSaturation;
+    float zonesActive;
+    float skinProtectionEdge;
+    float undertone;
+    float evenness;
+    float skinHue;
+    float skinChroma;
+    float clean;
+    float highlightRecovery;
+    float recoveryRadius;
+    float2 vignetteRotation;
+    float vignettePower;
+    float vignetteOval;
+    float sharpness;
+    float textureDetail;
+    float detailRadius;
+    float lutAmount;
+    std::int32_t identity;
+    std::int32_t halationMode;
+};
+
+}  // namespace plsh
+
+namespace plab::pipeline {
+
+// Flattens a grade; the record starts zero-filled, so members this function does
+// not own (the skin model's) are 0 until applySkinModel fills them.
+plsh::PipelineUniforms buildUniforms(const style::Style& style, const style::SceneCorrection& scene);
+
+// True when the grade changes no pixel, which lets the renderer copy frames.
+bool isIdentity(const style::Style& style, const style::SceneCorrection& scene);
+
+// Degrees of Oklab hue that an HSL hue slider moves its channel: +-100 goes half way
+// towards the neighbouring channel's centre.
+float hslHueShiftDegrees(style::HslChannel channel, int value);
+
+}  // namespace plab::pipeline

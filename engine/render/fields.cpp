@@ -1,0 +1,422 @@
+#include "engine/render/fields.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/chain/pixel_stages.h"
+#include "engine/core/color_math.h"
+#include "engine/render/grid_blur.h"
+#include "engine/render/srgb_bytes.h"
+#include "engine/render/worker_pool.h"
+
+namespace plab::pipeline {
+
+using plsh::float2;
+using plsh::float3;
+using plsh::PipelineUniforms;
+
+namespace {
+
+// Core glow sigma as a fraction of the frame width: 6 px at 1920, the halation radius at
+// halation size 0, so a small halation is the core glow alone.
+constexpr float kCoreRadius = 0.003125f;
+
+// The four pixels a recovery or detail cell reads, (dx, dy) inside its 4x4 block, in the
+// order their values are summed.
+constexpr std::int32_t kSampleOffsets[4][2] = {{1, 1}, {3, 1}, {1, 3}, {3, 3}};
+
+// Stage-4 luminance at or below which a pixel adds nothing to the glow, and to recovery.
+constexpr float kGlowThreshold = 0.5f;
+constexpr float kRecoveryThreshold = 0.7f;
+
+float cellsPerWidthUnit(std::int32_t width) { return static_cast<float>(width) / 4.0f; }
+
+std::size_t pixelCount(std::int32_t width, std::int32_t height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+void checkPlane(std::size_t length, std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0 || length != pixelCount(width, height)) {
+        throw std::invalid_argument("effect field: the pixel plane does not match the frame size");
+    }
+}
+
+void checkImage(const Image8& image) {
+    if (image.width < 0 || image.height < 0 || image.pixels.size() != 3 * pixelCount(image.width, image.height)) {
+        throw std::invalid_argument("effect field: the pixel buffer does not match the image size");
+    }
+}
+
+float lumaOfBytes(const std::uint8_t* p) {
+    return plsh::luminance({static_cast<float>(p[0]) / 255.0f, static_cast<float>(p[1]) / 255.0f,
+                            static_cast<float>(p[2]) / 255.0f});
+}
+
+// ---- which pixels can matter -------------------------------------------------------------
+
+// The stage-4 colour is max(W·(rgb·gain), 0), W the scene white balance and gain the
+// vignette times exposure, which never exceeds max(1, |1 + vignetteAmount|)·|exposureGain|.
+// So its luminance is at most Σ weight_j·|rgb_j|, weight_j being that gain bound times the
+// luminance of column j of W taken in absolute values. A pixel whose bound stays under a
+// threshold gets a smoothstep weight of exactly 0 and adds exactly nothing, so it can skip
+// the stage-4 colour: most of a webcam frame lies far below the highlights. This leans on
+// stagesThreeFour being that product; the fields' reference test fails if it stops being so.
+struct LuminanceBound {
+    float3 weights;
+    bool usable = false;  // false when the uniforms give no finite bound: nothing is skipped
+
+    // The margin covers the rounding of the few float operations behind the colour and
+    // behind the bound itself.
+    static constexpr float kMargin = 1.001f;
+
+    explicit LuminanceBound(const PipelineUniforms& u) {
+        const float gain = std::max(1.0f, std::abs(1.0f + u.vignetteAmount)) * std::abs(u.exposureGain);
+        const auto columnWeight = [gain](float3 column) {
+            return gain * (0.2126f * std::abs(column.x) + 0.7152f * std::abs(column.y) + 0.0722f * std::abs(column.z));
+        };
+        weights = {columnWeight(u.sceneWhiteBalance.c0), columnWeight(u.sceneWhiteBalance.c1),
+                   columnWeight(u.sceneWhiteBalance.c2)};
+        usable = std::isfinite(weights.x) && std::isfinite(weights.y) && std::isfinite(weights.z);
+    }
+
+    // False for NaN input, so such pixels take the full path.
+    bool below(float3 rgb, float threshold) const {
+        const float bound = weights.x * std::abs(rgb.x) + weights.y * std::abs(rgb.y) + weights.z * std::abs(rgb.z);
+        return usable && bound * kMargin < threshold;
+    }
+};
+
+// ---- the frame as linear light -------------------------------------------------------------
+
+// A frame already decoded into a plane.
+struct LinearPlanePixels {
+    std::span<const float3> plane;
+    std::int32_t width;
+    std::int32_t height;
+    LuminanceBound bound;
+
+    float3 pixel(std::int32_t x, std::int32_t y) const {
+        return plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+
+    // hot[x] = 1 where pixel (x, y) may reach the threshold, 0 where it certainly does not.
+    void markHot(std::int32_t y, float threshold, std::uint8_t* hot) const {
+        for (std::int32_t x = 0; x < width; ++x) hot[x] = bound.below(pixel(x, y), threshold) ? 0 : 1;
+    }
+};
+
+// An 8-bit frame, decoded pixel by pixel where needed, so no full-resolution linear plane
+// (16 bytes a pixel) ever exists. Its bound comes straight from the bytes, through tables
+// of weight times decoded value.
+class EncodedImagePixels {
+public:
+    EncodedImagePixels(const Image8& image, const LuminanceBound& bound)
+        : width(image.width), height(image.height), image_(image), usable_(bound.usable) {
+        for (std::size_t b = 0; b < decoded_.size(); ++b) {
+            red_[b] = bound.weights.x * decoded_[b];
+            green_[b] = bound.weights.y * decoded_[b];
+            blue_[b] = bound.weights.z * decoded_[b];
+        }
+    }
+
+    const std::int32_t width;
+    const std::int32_t height;
+
+    float3 pixel(std::int32_t x, std::int32_t y) const {
+        const std::uint8_t* p = bytes(x, y);
+        return {decoded_[p[0]], decoded_[p[1]], decoded_[p[2]]};
+    }
+
+    void markHot(std::int32_t y, float threshold, std::uint8_t* hot) const {
+        if (!usable_) {
+            std::fill(hot, hot + width, std::uint8_t{1});
+            return;
+        }
+        const float limit = threshold / LuminanceBound::kMargin;
+        const std::uint8_t* p = bytes(0, y);
+        for (std::int32_t x = 0; x < width; ++x, p += 3) {
+            hot[x] = red_[p[0]] + green_[p[1]] + blue_[p[2]] < limit ? 0 : 1;
+        }
+    }
+
+private:
+    const std::uint8_t* bytes(std::int32_t x, std::int32_t y) const {
+        return image_.pixels.data() +
+               3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+    }
+
+    const Image8& image_;
+    const std::array<float, 256>& decoded_ = decodedBytes();
+    bool usable_;
+    std::array<float, 256> red_{}, green_{}, blue_{};
+};
+
+// The colour the effects see: after vignette, exposure and scene white balance, at the
+// pixel's centre, without negative light. An unrotated vignette uses column terms worked
+// out once per frame and a row term per row (the same bits as stagesThreeFour, at a third
+// of its pow calls); any other takes stagesThreeFour itself.
+class StageFourColours {
+public:
+    StageFourColours(std::int32_t width, std::int32_t height, const PipelineUniforms& u)
+        : u_(u),
+          size_{static_cast<float>(width), static_cast<float>(height)},
+          shape_(size_, u),
+          split_(u.vignetteAmount != 0.0f && u.vignetteRotation.x == 1.0f && u.vignetteRotation.y == 0.0f) {
+        if (!split_) return;
+        columnTerms_.resize(static_cast<std::size_t>(width));
+        for (std::int32_t x = 0; x < width; ++x) {
+            columnTerms_[static_cast<std::size_t>(x)] = shape_.columnTerm(static_cast<float>(x) + 0.5f);
+        }
+    }
+
+    // The row term for row y; pass it to colour() for the pixels of that row.
+    float rowTerm(std::int32_t y) const { return split_ ? shape_.rowTerm(static_cast<float>(y) + 0.5f) : 0.0f; }
+
+    float3 colour(float3 rgb, std::int32_t x, std::int32_t y, float rowTerm) const {
+        if (!split_) {
+            const float2 position{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+            return plsh::max(plsh::stagesThreeFour(rgb, position, size_, u_), 0.0f);
+        }
+        const float distance = shape_.distance(columnTerms_[static_cast<std::size_t>(x)], rowTerm);
+        return plsh::max(plsh::mul(u_.sceneWhiteBalance, rgb * plsh::vignetteExposureGain(distance, u_)), 0.0f);
+    }
+
+private:
+    const PipelineUniforms& u_;
+    float2 size_;
+    plsh::VignetteShape shape_;
+    bool split_;
+    std::vector<float> columnTerms_;
+};
+
+// ---- cells ----------------------------------------------------------------------------------
+
+// Cell rows begin..end-1 of the glow base: the mean over each 4x4 block of the part above
+// mid-grey, S·c with S = smoothstep((Y - 0.5)·2). Blocks past the right or bottom edge
+// repeat the last column or row. Sums run row by row, left to right inside a block;
+// pixels under the bound would add exactly +0 and are left out.
+template <typename Pixels>
+void glowBaseRows(const Pixels& frame, const StageFourColours& stageFour, GridPlanes& base, std::int32_t begin,
+                  std::int32_t end) {
+    const std::int32_t width = frame.width;
+    std::vector<std::uint8_t> hot(static_cast<std::size_t>(width));
+    std::vector<float3> sums(static_cast<std::size_t>(base.width));
+    for (std::int32_t k = begin; k < end; ++k) {
+        std::fill(sums.begin(), sums.end(), float3{});
+        for (std::int32_t dy = 0; dy < 4; ++dy) {
+            const std::int32_t y = std::min(4 * k + dy, frame.height - 1);
+            frame.markHot(y, kGlowThreshold, hot.data());
+            const float rowTerm = stageFour.rowTerm(y);
+            for (std::int32_t i = 0; i < base.width; ++i) {
+                float3& sum = sums[static_cast<std::size_t>(i)];
+                for (std::int32_t dx = 0; dx < 4; ++dx) {
+                    const std::int32_t x = std::min(4 * i + dx, width - 1);
+                    if (hot[static_cast<std::size_t>(x)] == 0) continue;
+                    const float3 c = stageFour.colour(frame.pixel(x, y), x, y, rowTerm);
+                    sum = sum + plsh::smoothstep((plsh::luminance(c) - 0.5f) * 2.0f) * c;
+                }
+            }
+        }
+        for (std::int32_t i = 0; i < base.width; ++i) {
+            const float3 cell = sums[static_cast<std::size_t>(i)] * (1.0f / 16.0f);
+            base.row(0, k)[i] = cell.x;
+            base.row(1, k)[i] = cell.y;
+            base.row(2, k)[i] = cell.z;
+        }
+    }
+}
+
+// Cell rows begin..end-1 of the recovery cells: over the four sample pixels, the mean
+// highlight weight s = smoothstep((Y - 0.7)/0.3) and s times the red/luminance and
+// blue/luminance ratios.
+template <typename Pixels>
+void recoveryCellRows(const Pixels& frame, const PipelineUniforms& u, const StageFourColours& stageFour,
+                      GridPlanes& cells, std::int32_t begin, std::int32_t end) {
+    const LuminanceBound bound(u);
+    for (std::int32_t k = begin; k < end; ++k) {
+        for (std::int32_t i = 0; i < cells.width; ++i) {
+            float3 sum{};
+            for (const auto& offset : kSampleOffsets) {
+                const std::int32_t x = std::min(4 * i + offset[0], frame.width - 1);
+                const std::int32_t y = std::min(4 * k + offset[1], frame.height - 1);
+                const float3 rgb = frame.pixel(x, y);
+                if (bound.below(rgb, kRecoveryThreshold)) continue;  // would add exactly +0
+                const float3 c = stageFour.colour(rgb, x, y, stageFour.rowTerm(y));
+                const float Y = plsh::luminance(c);
+                const float Yd = std::max(Y, 0.001f);
+                const float weight = plsh::smoothstep((Y - 0.7f) / 0.3f);
+                // Capped so that one deeply coloured highlight cannot push its surroundings'
+                // colour far beyond anything a recovered pixel should take on.
+                const float ratioR = std::min(c.x / Yd, 3.0f);
+                const float ratioB = std::min(c.z / Yd, 3.0f);
+                sum = sum + float3{weight, weight * ratioR, weight * ratioB};
+            }
+            const float3 cell = sum * 0.25f;
+            cells.row(0, k)[i] = cell.x;
+            cells.row(1, k)[i] = cell.y;
+            cells.row(2, k)[i] = cell.z;
+        }
+    }
+}
+
+// Cell rows begin..end-1 of the detail cells: the mean luma of the four sample pixels.
+void detailCellRows(std::span<const float> luma, std::int32_t width, std::int32_t height, GridPlanes& cells,
+                    std::int32_t begin, std::int32_t end) {
+    for (std::int32_t k = begin; k < end; ++k) {
+        float* row = cells.row(0, k);
+        for (std::int32_t i = 0; i < cells.width; ++i) {
+            float sum = 0.0f;
+            for (const auto& offset : kSampleOffsets) {
+                const std::int32_t x = std::min(4 * i + offset[0], width - 1);
+                const std::int32_t y = std::min(4 * k + offset[1], height - 1);
+                sum += luma[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            }
+            row[i] = sum / 4.0f;
+        }
+    }
+}
+
+// ---- blurred fields -------------------------------------------------------------------------
+
+GlowImage gridOfSize(const GridPlanes& planes) {
+    return {planes.width, planes.height, std::vector<float3>(pixelCount(planes.width, planes.height))};
+}
+
+float3* cellRow(GlowImage& image, std::int32_t y) {
+    return image.cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+}
+
+// The cells blurred with sigma, channel c of the grid into channel c of the field; a
+// one-channel grid fills all three. across is the blur's scratch grid.
+GlowImage blurredField(const GridPlanes& cells, float sigma, WorkerPool* pool, GridPlanes& across) {
+    GlowImage field = gridOfSize(cells);
+    const std::vector<float> weights = gaussianWeights(sigma);
+    const bool grey = cells.channels == 1;
+    blurPlanes(cells, weights, pool, across, [&](std::int32_t y, const float* const* rows) {
+        float3* out = cellRow(field, y);
+        for (std::int32_t x = 0; x < field.width; ++x) {
+            out[x] = grey ? float3{rows[0][x], rows[0][x], rows[0][x]} : float3{rows[0][x], rows[1][x], rows[2][x]};
+        }
+    });
+    return field;
+}
+
+GlowImage blurredField(const GridPlanes& cells, float sigma, WorkerPool* pool) {
+    GridPlanes across;
+    return blurredField(cells, sigma, pool, across);
+}
+
+GlowImages glowFromBase(const GridPlanes& base, const GlowSigmas& sigmas, WorkerPool* pool) {
+    GridPlanes across;
+    GlowImages glow;
+    glow.bloom = blurredField(base, sigmas.bloom, pool, across);
+    glow.halation = blurredField(base, sigmas.core, pool, across);
+    // A halation wider than the core glow mixes the two: a bright rim with a soft tail.
+    if (sigmas.core < sigmas.halation) {
+        const std::vector<float> weights = gaussianWeights(sigmas.halation);
+        blurPlanes(base, weights, pool, across, [&](std::int32_t y, const float* const* rows) {
+            float3* out = cellRow(glow.halation, y);
+            for (std::int32_t x = 0; x < glow.halation.width; ++x) {
+                out[x] = (out[x] + float3{rows[0][x], rows[1][x], rows[2][x]}) * 0.5f;
+            }
+        });
+    }
+    return glow;
+}
+
+template <typename Pixels>
+GlowImages glowOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool) {
+    GridPlanes base(glowSize(frame.width), glowSize(frame.height), 3);
+    const StageFourColours stageFour(frame.width, frame.height, u);
+    forEachBlock(pool, base.height,
+                 [&](std::int32_t begin, std::int32_t end) { glowBaseRows(frame, stageFour, base, begin, end); });
+    return glowFromBase(base, glowSigmas(u, frame.width), pool);
+}
+
+template <typename Pixels>
+GlowImage recoveryOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool) {
+    GridPlanes cells(glowSize(frame.width), glowSize(frame.height), 3);
+    const StageFourColours stageFour(frame.width, frame.height, u);
+    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end) {
+        recoveryCellRows(frame, u, stageFour, cells, begin, end);
+    });
+    return blurredField(cells, recoverySigma(u, frame.width), pool);
+}
+
+GlowImage detailOf(std::span<const float> luma, std::int32_t width, std::int32_t height, const PipelineUniforms& u,
+                   WorkerPool* pool) {
+    GridPlanes cells(glowSize(width), glowSize(height), 1);
+    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end) {
+        detailCellRows(luma, width, height, cells, begin, end);
+    });
+    return blurredField(cells, detailSigma(u, width), pool);
+}
+
+}  // namespace
+
+GlowSigmas glowSigmas(const PipelineUniforms& uniforms, std::int32_t width) {
+    const float q = cellsPerWidthUnit(width);
+    return {uniforms.glowRadius.x * q, kCoreRadius * q, uniforms.glowRadius.y * q};
+}
+
+float recoverySigma(const PipelineUniforms& uniforms, std::int32_t width) {
+    return uniforms.recoveryRadius * cellsPerWidthUnit(width);
+}
+
+float detailSigma(const PipelineUniforms& uniforms, std::int32_t width) {
+    return uniforms.detailRadius * cellsPerWidthUnit(width);
+}
+
+GlowImages computeGlow(std::span<const float3> linear, std::int32_t width, std::int32_t height,
+                       const PipelineUniforms& uniforms) {
+    checkPlane(linear.size(), width, height);
+    if (linear.empty()) return {};
+    return glowOf(LinearPlanePixels{linear, width, height, LuminanceBound(uniforms)}, uniforms, &WorkerPool::shared());
+}
+
+GlowImage computeRecoveryField(std::span<const float3> linear, std::int32_t width, std::int32_t height,
+                               const PipelineUniforms& uniforms) {
+    checkPlane(linear.size(), width, height);
+    if (linear.empty()) return {};
+    return recoveryOf(LinearPlanePixels{linear, width, height, LuminanceBound(uniforms)}, uniforms, &WorkerPool::shared());
+}
+
+GlowImage computeDetailField(std::span<const float> luma, std::int32_t width, std::int32_t height,
+                             const PipelineUniforms& uniforms) {
+    checkPlane(luma.size(), width, height);
+    if (luma.empty()) return {};
+    return detailOf(luma, width, height, uniforms, &WorkerPool::shared());
+}
+
+std::vector<float> lumaPlane(const Image8& image, WorkerPool& pool) {
+    checkImage(image);
+    std::vector<float> luma(pixelCount(image.width, image.height));
+    const auto width = static_cast<std::size_t>(image.width);
+    forEachBlock(&pool, image.height, [&](std::int32_t begin, std::int32_t end) {
+        for (std::size_t i = static_cast<std::size_t>(begin) * width; i < static_cast<std::size_t>(end) * width; ++i) {
+            luma[i] = lumaOfBytes(image.pixels.data() + 3 * i);
+        }
+    });
+    return luma;
+}
+
+FrameFields computeFrameFields(const Image8& image, const PipelineUniforms& u, WorkerPool& pool) {
+    const bool glowWanted = u.bloomAmount > 0.0f || u.halationAmount > 0.0f;
+    const bool lumaWanted = u.sharpness != 0.0f || u.textureDetail != 0.0f;
+    checkImage(image);
+    FrameFields fields;
+    if (image.pixels.empty()) return fields;
+    if (lumaWanted) fields.luma = lumaPlane(image, pool);
+
+    const EncodedImagePixels frame(image, LuminanceBound(u));
+    if (glowWanted) fields.glow = glowOf(frame, u, &pool);
+    if (u.highlightRecovery > 0.0f) fields.recovery = recoveryOf(frame, u, &pool);
+    if (u.textureDetail != 0.0f) fields.detailBlur = detailOf(fields.luma, image.width, image.height, u, &pool);
+    return fields;
+}
+
+}  // namespace plab::pipeline
