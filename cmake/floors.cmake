@@ -9,14 +9,13 @@
 #
 # Every floor target is listed in the global property LUMETRA_FLOORS, in the order made.
 
-set(LUMETRA_FLOOR_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_floor_includes.cmake)
-
 function(lumetra_floor name)
   cmake_parse_arguments(PARSE_ARGV 1 floor "" "FOLDER" "BELOW;SOURCES")
   if(NOT floor_FOLDER)
     message(FATAL_ERROR "lumetra_floor(${name}): FOLDER is required")
   endif()
   set(target lumetra_${name})
+  set(check ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_floor_includes.cmake)
   set(folder ${PROJECT_SOURCE_DIR}/${floor_FOLDER})
 
   # What this floor may include: its own folder and everything its floors below may include.
@@ -52,8 +51,8 @@ function(lumetra_floor name)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} "-DROOT=${PROJECT_SOURCE_DIR}" "-DFOLDER=${floor_FOLDER}"
-            "-DALLOWED=${allowed}" "-DSTAMP=${stamp}" -P ${LUMETRA_FLOOR_CHECK}
-    DEPENDS ${checked} ${LUMETRA_FLOOR_CHECK}
+            "-DALLOWED=${allowed}" "-DSTAMP=${stamp}" -P ${check}
+    DEPENDS ${checked} ${check}
     COMMENT "Checking that ${floor_FOLDER} includes only the floors below it"
     VERBATIM)
   add_custom_target(${target}_includes DEPENDS ${stamp})

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-image-formats-plugins
+  libyuv-dev libturbojpeg0-dev
 )
 
 missing=()
