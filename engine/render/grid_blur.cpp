@@ -9,8 +9,16 @@ namespace {
 // The two loops every blur pass spends its time in. On x86-64 Linux GCC also builds them
 // for AVX2 and picks that copy at load time on processors that have it: eight floats per
 // instruction instead of four. AVX2 alone brings no fused multiply-add, so both copies
-// round exactly alike.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// round exactly alike. ThreadSanitizer builds keep the one copy: the loader runs the
+// copy-picking resolver before the sanitizer's runtime is up, and its instrumented code crashes.
+#if defined(__SANITIZE_THREAD__)
+#define LUMETRA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMETRA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(LUMETRA_THREAD_SANITIZER)
 #define LUMETRA_BLUR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMETRA_BLUR_CLONES

@@ -1,0 +1,28 @@
+#pragma once
+// The body of the capture thread: serves camera requests, reads frames, runs the per-frame
+// work, renders the grade and publishes every frame into the shared record.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/capture/capture_state.h"
+#include "app/capture/shared_capture.h"
+#include "app/capture/video_device.h"
+
+namespace lumetra {
+
+struct CaptureOptions {
+    // A camera that delivers no frame for this long has stopped (kCameraTimeout).
+    std::chrono::milliseconds stallTimeout{8000};
+    // Called on the capture thread with every published frame, in order, outside the
+    // shared lock: for programs that must see every frame (a file writer), where the
+    // window only shows the newest. Slow work here slows the loop down, which is the point.
+    std::function<void(const PreviewFrame&)> onFramePublished;
+};
+
+// Returns when the record's stopping flag is seen. Camera failures become a failed status
+// or a fall-back to Auto; other exceptions leave the loop.
+void captureLoop(const std::shared_ptr<SharedCapture>& shared, CameraBackend& backend, const CaptureOptions& options);
+
+}  // namespace lumetra

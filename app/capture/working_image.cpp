@@ -1,0 +1,42 @@
+#include "app/capture/working_image.h"
+
+#include <cstdlib>
+
+#include "app/capture/capture_codes.h"
+
+namespace lumetra {
+
+plab::pipeline::ImageSize workingSize(std::int32_t width, std::int32_t height) {
+    return plab::pipeline::fittedSize(width, height, kWorkingWidth, kWorkingHeight);
+}
+
+void fitSample(const CameraSample& sample, std::int32_t outWidth, std::int32_t outHeight,
+               plab::pipeline::Image8& image) {
+    const std::int64_t w = sample.width;
+    const std::int64_t h = sample.height;
+    const std::int64_t stride = sample.stride;
+    const std::int64_t pitch = std::llabs(stride);
+    if (w <= 0 || h <= 0 || outWidth <= 0 || outHeight <= 0 || pitch < 4 * w) {
+        throw CameraFailure(kInvalidMediaType, "a camera frame has no usable rows");
+    }
+    if (pitch * (h - 1) + 4 * w > static_cast<std::int64_t>(sample.bytes.size())) {
+        throw CameraFailure(kBufferTooSmall, "a camera frame is shorter than its size says");
+    }
+    const std::uint8_t* base = sample.bytes.data() + (stride < 0 ? pitch * (h - 1) : 0);
+
+    image.width = outWidth;
+    image.height = outHeight;
+    image.pixels.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 3);
+    std::uint8_t* out = image.pixels.data();
+    for (std::int64_t y = 0; y < outHeight; ++y) {
+        const std::uint8_t* row = base + (h * y / outHeight) * stride;
+        for (std::int64_t x = 0; x < outWidth; ++x) {
+            const std::uint8_t* pixel = row + 4 * (w * x / outWidth);
+            *out++ = pixel[2];
+            *out++ = pixel[1];
+            *out++ = pixel[0];
+        }
+    }
+}
+
+}  // namespace lumetra
