@@ -233,7 +233,7 @@ private:
                 published = true;
             }
         }
-        if (published && options_.onFramePublished) options_.onFramePublished(*frame);
+        if (published && options_.onFramePublished) options_.onFramePublished(*frame, reader_.native());
     }
 
     void fail(CaptureCode code, Iteration& step) {

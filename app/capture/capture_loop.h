@@ -15,10 +15,11 @@ namespace lumetra {
 struct CaptureOptions {
     // A camera that delivers no frame for this long has stopped (kCameraTimeout).
     std::chrono::milliseconds stallTimeout{8000};
-    // Called on the capture thread with every published frame, in order, outside the
-    // shared lock: for programs that must see every frame (a file writer), where the
-    // window only shows the newest. Slow work here slows the loop down, which is the point.
-    std::function<void(const PreviewFrame&)> onFramePublished;
+    // Called on the capture thread with every published frame and the camera mode it came
+    // in, in order, outside the shared lock: for programs that must see every frame (a file
+    // writer), where the window only shows the newest. Slow work here slows the loop down,
+    // which is the point.
+    std::function<void(const PreviewFrame&, const CameraMode&)> onFramePublished;
 };
 
 // Returns when the record's stopping flag is seen. Camera failures become a failed status

@@ -265,8 +265,8 @@ TEST(CameraCapture, ClosingWhileStreamingReleasesTheCamera) {
 TEST(CameraCapture, PublishedFramesReachTheObserver) {
     std::atomic<int> seen{0};
     CaptureOptions options = CaptureHarness::shortStall();
-    options.onFramePublished = [&](const PreviewFrame& frame) {
-        if (frame.width == 320) ++seen;
+    options.onFramePublished = [&](const PreviewFrame& frame, const CameraMode& mode) {
+        if (frame.width == 320 && mode == CameraMode{320, 240, 30, 1}) ++seen;
     };
     CaptureHarness h({smallCamera("a")}, options);
     h.waitFor([&](const CameraState&) { return seen >= 5; }, "five observed frames");
