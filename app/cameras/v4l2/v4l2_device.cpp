@@ -25,13 +25,12 @@ V4l2Device::V4l2Device(std::shared_ptr<V4l2System> system, V4l2Fd fd, std::strin
     : system_(std::move(system)), fd_(std::move(fd)), name_(std::move(name)) {
     try {
         active_ = readFormat();
-        return;
     } catch (const CameraFailure& failure) {
         if (failure.code() != kInvalidMediaType) throw;
+        const std::vector<NativeType> types = nativeTypes();
+        if (types.empty()) throw CameraFailure(kInvalidMediaType, name_ + " offers no picture format Lumetra can read");
+        setType(types.front());
     }
-    const std::vector<NativeType> types = nativeTypes();
-    if (types.empty()) throw CameraFailure(kInvalidMediaType, name_ + " offers no picture format Lumetra can read");
-    setType(types.front());
 }
 
 V4l2Device::~V4l2Device() = default;
