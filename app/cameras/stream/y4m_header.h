@@ -16,8 +16,8 @@ namespace lumetra {
 // A header line longer than this (its newline included) is not a YUV4MPEG2 header; real
 // ones are well under 100 bytes. The same bound holds for frame header lines.
 inline constexpr std::size_t kY4mMaxLine = 1024;
-// The largest frame a stream may declare: four times a 4:4:4 picture of 4096x4096, far above
-// any camera, and small enough that a wrong header cannot make us allocate without bound.
+// The largest frame a stream may declare: more than twice an 8K (7680x4320) 4:4:4 frame, far
+// above any camera. A header that declares more is taken for a damaged one.
 inline constexpr std::size_t kY4mMaxFrameBytes = std::size_t{256} << 20;
 
 // How the stream samples chroma. The three 4:2:0 variants differ only in where chroma sits

@@ -52,6 +52,8 @@ Y4mStreamParser::Event Y4mStreamParser::consume(std::span<const std::uint8_t> in
                 state_ = State::frameData;
                 break;
             case State::frameData: {
+                // The frame grows with the bytes that arrive: a header that declares a huge
+                // frame costs no memory until the frame really comes.
                 const std::size_t wanted = info_.streamFrameBytes() - frame_.size();
                 const std::size_t taken = std::min(wanted, input.size() - used);
                 frame_.insert(frame_.end(), input.begin() + static_cast<std::ptrdiff_t>(used),
