@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-image-formats-plugins
   libyuv-dev libturbojpeg0-dev
+  ffmpeg  # ffmpeg and ffprobe: the other end in the stream camera and writer tests
 )
 
 missing=()

@@ -57,6 +57,8 @@ const libyuv::YuvConstants* constantsOf(YuvMatrix matrix) {
             return &libyuv::kYuvH709Constants;
         case YuvMatrix::bt601Full:
             return &libyuv::kYuvJPEGConstants;
+        case YuvMatrix::bt709Full:
+            return &libyuv::kYuvF709Constants;
         case YuvMatrix::bt601:
             break;
     }

@@ -32,7 +32,7 @@ const char* pixelFormatName(PixelFormat format);
 
 // How the YUV formats turn into RGB. Cameras send BT.601 with limited range unless they say
 // otherwise; streams follow the convention of their size.
-enum class YuvMatrix : std::uint8_t { bt601, bt709, bt601Full };
+enum class YuvMatrix : std::uint8_t { bt601, bt709, bt601Full, bt709Full };
 
 // One native media type of a device, in the device's own order. The rate is what the
 // device reports (fpsNumerator / fpsDenominator, not yet reduced; 0 when unknown).

@@ -1,0 +1,50 @@
+#include "app/cameras/stream/stream_backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/capture/capture_codes.h"
+
+namespace lumetra {
+
+StreamBackend::StreamBackend(std::string source, StreamOptions options)
+    : source_(std::move(source)), options_(options) {}
+
+std::vector<CameraDevice> StreamBackend::enumerate() {
+    if (source_ == kStandardInputId) return {CameraDevice{source_, "standard input"}};
+    std::string name = std::filesystem::path(source_).filename().string();
+    return {CameraDevice{source_, name.empty() ? source_ : name}};
+}
+
+std::unique_ptr<VideoDevice> StreamBackend::open(const std::string& id) {
+    if (id != source_) {
+        throw CameraFailure(kEndOfStream, "there is no camera '" + id + "'; the stream camera is '" + source_ + "'");
+    }
+    if (opened_) {
+        throw CameraFailure(kEndOfStream, displayName() +
+                                              " was already opened as a camera; a stream is read only once, so "
+                                              "it cannot start again");
+    }
+    // Standard input is duplicated so that the device can close its descriptor like any
+    // other without closing the process's standard input.
+    const bool standardInput = source_ == kStandardInputId;
+    const int fd =
+        standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(source_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw CameraFailure(captureCodeForErrno(error), "cannot open " + displayName() + ": " + std::strerror(error));
+    }
+    // From here on bytes of the stream may be gone, so this was the one open.
+    opened_ = true;
+    return std::make_unique<StreamDevice>(fd, displayName(), options_, report_);
+}
+
+std::string StreamBackend::displayName() const {
+    return source_ == kStandardInputId ? std::string("standard input") : "'" + source_ + "'";
+}
+
+}  // namespace lumetra
