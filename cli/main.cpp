@@ -44,6 +44,25 @@ Photos (PNG or JPEG, at most 64 megapixels)
                                   sets), neutralShare, exposureStops, and changesStyle
                                   (whether they would move a slider of STYLE)
 
+Cameras
+  camera list [--demo | --input FILE|-]
+                                  every camera: its id, a tab, its name, then its modes
+                                  ("  1280x720 @ 30/1 fps"), largest and fastest first
+  live [--camera ID | --demo | --input FILE|- [--realtime]] [--mode WxH[@RATE]]
+       [--style STYLE] [--set PATH=VALUE ...] [--frames N | --seconds S]
+       [--format y4m|rgb24] -o OUT|-
+                                  runs the live camera path without a window and writes
+                                  every graded frame, in order, as YUV4MPEG2 (4:2:0,
+                                  BT.709 limited range, the camera's frame rate) or as raw
+                                  RGB bytes. Without a source the first camera is used;
+                                  --demo is a built-in moving test scene; --input reads a
+                                  YUV4MPEG2 file or standard input ("-") frame by frame,
+                                  as fast as it can unless --realtime. It runs until N
+                                  frames, S seconds, the end of the input, or a camera
+                                  failure (exit 2, frames written so far are kept).
+                                  Status changes go to standard error. A virtual camera:
+                                  ... -o - | ffmpeg -f yuv4mpegpipe -i - -f v4l2 /dev/video9
+
 STYLE is a built-in style by resource number (200 to 211) or by its name as listed by
 "style list" (for example "Amber Room"); anything else is the path of a style file. To
 open a file whose name equals a built-in name, write it as a path ("./911").
@@ -70,6 +89,8 @@ int run(std::vector<std::string> arguments) {
     if (command == "bake") return bakeCommand(std::move(arguments));
     if (command == "grade") return gradeCommand(std::move(arguments));
     if (command == "auto") return autoCommand(std::move(arguments));
+    if (command == "camera") return cameraCommand(std::move(arguments));
+    if (command == "live") return liveCommand(std::move(arguments));
     throw UsageError("unknown command \"" + command + "\"");
 }
 

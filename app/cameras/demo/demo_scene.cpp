@@ -41,6 +41,16 @@ void put(std::uint8_t* p, float r, float g, float b) {
     p[3] = 0;
 }
 
+// The chart's patch and gap sizes as fractions of the frame height, and its left edge: the
+// portrait takes the room to its left, so the layout holds at 4:3 and at 16:9.
+constexpr float kPatch = 0.075f;
+constexpr float kGap = 0.01f;
+
+float chartLeftEdge(std::int32_t width, std::int32_t height) {
+    const float unit = static_cast<float>(height);
+    return static_cast<float>(width) - (6 * kPatch + 7 * kGap) * unit - 0.03f * unit;
+}
+
 }  // namespace
 
 DemoScene::DemoScene() {
@@ -68,11 +78,11 @@ void DemoScene::drawBackdrop(std::int32_t width, std::int32_t height) {
     const float unit = static_cast<float>(height);  // the layout scales with the height
 
     // The colour chart on the right: 6 x 4 patches with a dark frame.
-    const float patch = 0.085f * unit;
-    const float gap = 0.012f * unit;
+    const float patch = kPatch * unit;
+    const float gap = kGap * unit;
     const float chartWidth = 6 * patch + 7 * gap;
     const float chartHeight = 4 * patch + 5 * gap;
-    const float chartLeft = static_cast<float>(width) - chartWidth - 0.05f * unit;
+    const float chartLeft = chartLeftEdge(width, height);
     const float chartTop = 0.14f * unit;
     // A grey ramp from black to white along the bottom.
     const float rampTop = 0.86f * unit;
@@ -127,12 +137,13 @@ void DemoScene::draw(std::uint64_t index, std::int32_t width, std::int32_t heigh
     if (width != backdropWidth_ || height != backdropHeight_) drawBackdrop(width, height);
     bgrx.assign(backdrop_.begin(), backdrop_.end());
 
-    // The portrait: a square photo 0.72 of the height, drifting on a slow figure of eight and
-    // turning a few degrees, with soft rounded edges.
+    // The portrait: a square photo in the room left of the chart, drifting on a slow figure of
+    // eight and turning a few degrees, with soft rounded edges.
     const float unit = static_cast<float>(height);
     const float t = static_cast<float>(index % 1'000'000) / 30.0f;
-    const float side = 0.72f * unit;
-    const float centreX = 0.36f * static_cast<float>(width) + 0.035f * unit * std::sin(0.55f * t);
+    const float chartLeft = chartLeftEdge(width, height);
+    const float side = std::min(0.72f * unit, chartLeft - 0.16f * unit);
+    const float centreX = chartLeft / 2 + 0.03f * unit * std::sin(0.55f * t);
     const float centreY = 0.47f * unit + 0.02f * unit * std::sin(1.1f * t + 0.7f);
     const float angle = 0.05f * std::sin(0.37f * t);  // radians, about +-3 degrees
     const float cosA = std::cos(angle), sinA = std::sin(angle);

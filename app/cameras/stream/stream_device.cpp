@@ -18,6 +18,10 @@ namespace {
 // hands over whatever it holds in one read.
 constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 
+// How long opening waits for the stream header. The capture thread opens the stream and
+// cannot be stopped while it waits, so the wait is bounded like a camera's first frame.
+constexpr std::chrono::seconds kHeaderWait{8};
+
 std::string typeText(const NativeType& type) {
     std::string text =
         std::to_string(type.width) + "x" + std::to_string(type.height) + " " + pixelFormatName(type.format);
@@ -36,12 +40,17 @@ StreamDevice::StreamDevice(int fd, std::string name, StreamOptions options, std:
       report_(report ? std::move(report) : std::make_shared<StreamReport>()),
       buffer_(kReadChunk) {
     try {
+        const Clock::time_point headerDeadline = Clock::now() + kHeaderWait;
         for (;;) {
             const Y4mStreamParser::Event event = feedBuffered();
             if (event == Y4mStreamParser::Event::header) break;
             if (event == Y4mStreamParser::Event::invalid) throw CameraFailure(kInvalidMediaType, parser_.error());
-            if (readMore(nullptr) == ReadResult::endOfInput) {
+            const ReadResult read = readMore(&headerDeadline);
+            if (read == ReadResult::endOfInput) {
                 throw CameraFailure(kInvalidMediaType, parser_.unfinished().value_or("the stream ended"));
+            }
+            if (read == ReadResult::timeout) {
+                throw CameraFailure(kCameraTimeout, name_ + " sent no stream header within 8 seconds");
             }
         }
     } catch (...) {

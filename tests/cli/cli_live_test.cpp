@@ -1,0 +1,170 @@
+// lumetra-cli camera list and live, on the demo camera and on YUV4MPEG2 streams made by
+// ffmpeg; what comes out is read back by ffprobe, as a user's tools would.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::testing;
+using ::testing::HasSubstr;
+
+CommandResult cli(const std::vector<std::string>& arguments) { return runCommand(LUMETRA_CLI, arguments); }
+
+bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0; }
+
+// Runs a shell command line and returns its standard output.
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// "WIDTH,HEIGHT,FRAMES,PIX_FMT,RATE" of the first video stream, as ffprobe counts them.
+std::string probe(const std::filesystem::path& file) {
+    return shellOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                       "stream=width,height,nb_read_frames,pix_fmt,r_frame_rate -of csv=p=0 " +
+                       shellQuoted(file.string()));
+}
+
+// A YUV4MPEG2 test pattern made by ffmpeg.
+std::filesystem::path testPattern(const TempDir& dir, const std::string& size, int frames, const std::string& pixFmt) {
+    const std::filesystem::path file = dir / ("pattern-" + size + "-" + pixFmt + ".y4m");
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=25 -frames:v " +
+                                std::to_string(frames) + " -pix_fmt " + pixFmt + " -f yuv4mpegpipe " +
+                                shellQuoted(file.string());
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return file;
+}
+
+TEST(CliCamera, ListShowsTheDemoCameraAndItsModes) {
+    const CommandResult result = cli({"camera", "list", "--demo"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "demo\tLumetra demo camera\n  1280x720 @ 30/1 fps\n  640x480 @ 30/1 fps\n");
+}
+
+TEST(CliCamera, ListWithoutCamerasPrintsNothing) {
+    // This machine has no camera; a machine with one prints it, which is fine too.
+    const CommandResult result = cli({"camera", "list"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(CliLive, DemoFramesAreGradedAndReadable) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const CommandResult result = cli({"live", "--demo", "--style", "208", "--frames", "12", "-o", (dir / "demo.y4m").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Live preview"));
+    EXPECT_EQ(probe(dir / "demo.y4m"), "640,480,yuv420p,30/1,12\n");
+}
+
+TEST(CliLive, ChosenModeIsFittedToTheWorkingSize) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const CommandResult result =
+        cli({"live", "--demo", "--mode", "1280x720@30", "--frames", "3", "--format", "y4m", "-o", (dir / "hd.y4m").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(probe(dir / "hd.y4m"), "640,360,yuv420p,30/1,3\n");
+}
+
+TEST(CliLive, StreamsComeOutFrameForFrame) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    struct Case {
+        std::string size;
+        std::string pixFmt;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1280x720", "yuv420p", "640,360,yuv420p,25/1,40\n"},
+        {"320x240", "yuv422p", "320,240,yuv420p,25/1,40\n"},
+        {"160x90", "yuv444p", "160,90,yuv420p,25/1,40\n"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path input = testPattern(dir, c.size, 40, c.pixFmt);
+        const std::filesystem::path output = dir / ("out-" + c.size + ".y4m");
+        const CommandResult result = cli({"live", "--input", input.string(), "--style", "200", "-o", output.string()});
+        ASSERT_EQ(result.exitCode, 0) << c.size << ": " << result.err;
+        EXPECT_EQ(probe(output), c.expected) << c.size;
+    }
+}
+
+TEST(CliLive, StandardInputToStandardOutput) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::filesystem::path output = dir / "piped.y4m";
+    const std::string command = "ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=10 -frames:v 25 -pix_fmt yuv420p "
+                                "-f yuv4mpegpipe - | " +
+                                shellQuoted(LUMETRA_CLI) + " live --input - -o - 2>/dev/null > " + shellQuoted(output.string());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(probe(output), "320,240,yuv420p,10/1,25\n");
+}
+
+TEST(CliLive, RawRgbOutputHasThreeBytesAPixel) {
+    TempDir dir;
+    const CommandResult result =
+        cli({"live", "--demo", "--frames", "2", "--format", "rgb24", "-o", (dir / "frames.rgb").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(std::filesystem::file_size(dir / "frames.rgb"), 2u * 640u * 480u * 3u);
+}
+
+TEST(CliLive, CutStreamKeepsItsWholeFramesAndWarns) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::filesystem::path whole = testPattern(dir, "64x48", 5, "yuv420p");
+    std::string bytes = readBytes(whole);
+    bytes.resize(bytes.size() - 1000);  // the last frame loses most of its bytes
+    const std::filesystem::path cut = dir.write("cut.y4m", bytes);
+    const CommandResult result = cli({"live", "--input", cut.string(), "-o", (dir / "out.y4m").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("warning: "));
+    EXPECT_EQ(probe(dir / "out.y4m"), "64,48,yuv420p,25/1,4\n");
+}
+
+TEST(CliLive, BadInputsAndArguments) {
+    TempDir dir;
+    const std::filesystem::path badMagic = dir.write("bad.y4m", "YUV4MPEG3 W64 H48 F25:1\nFRAME\n");
+    const std::filesystem::path hugeSize = dir.write("huge.y4m", "YUV4MPEG2 W100000 H48 F25:1\n");
+    const std::filesystem::path oddSpace = dir.write("odd.y4m", "YUV4MPEG2 W64 H48 F25:1 C411\n");
+    const std::string out = (dir / "out.y4m").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"live", "--input", badMagic.string(), "-o", out}, 2, "Cannot start the camera"},
+        {{"live", "--input", hugeSize.string(), "-o", out}, 2, "Cannot start the camera"},
+        {{"live", "--input", oddSpace.string(), "-o", out}, 2, "Cannot start the camera"},
+        {{"live", "--input", (dir / "missing.y4m").string(), "-o", out}, 2, "Cannot start the camera"},
+        {{"live", "--demo", "--mode", "999x999", "-o", out}, 2, "does not offer 999x999"},
+        {{"live", "--demo", "--mode", "wide", "-o", out}, 1, "--mode takes"},
+        {{"live", "--demo", "--frames", "0", "-o", out}, 1, "--frames must be"},
+        {{"live", "--demo", "--frames", "2", "--seconds", "1", "-o", out}, 1, "not both"},
+        {{"live", "--demo", "--format", "mp4", "-o", out}, 1, "--format is"},
+        {{"live", "--demo", "--input", "-", "-o", out}, 1, "cannot be combined"},
+        {{"live", "--demo"}, 1, "-o"},
+        {{"camera", "show"}, 1, "usage: camera list"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = cli(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[1] << " " << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.arguments[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));  // nothing half-made is left behind
+}
+
+}  // namespace
+}  // namespace lumetra
