@@ -9,7 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-image-formats-plugins
+  libopencv-dnn-dev libopencv-imgcodecs-dev python3-onnx python3-numpy
 )
+# The face-mesh networks come from npm; a Node.js that already brings npm is kept as it is.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -25,3 +28,6 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The face-landmarker's networks, fetched once into build/models (a cached no-op afterwards).
+"$(dirname "$0")/fetch-face-models.sh"
