@@ -115,6 +115,32 @@ std::vector<FaceDetection> suppressOverlaps(std::vector<FaceDetection> detection
     return kept;
 }
 
+Letterbox letterbox(const RgbImageView& image, std::span<std::uint8_t> square) {
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
+        throw FaceMeshError("the face detector got an empty picture");
+    }
+    if (square.size() != static_cast<std::size_t>(kDetectorInputSize) * kDetectorInputSize * 3) {
+        throw FaceMeshError("the detector input buffer has the wrong size");
+    }
+    const float fit = static_cast<float>(kDetectorInputSize) / static_cast<float>(std::max(image.width, image.height));
+    Letterbox box;
+    box.width = std::clamp(static_cast<int>(std::lround(static_cast<float>(image.width) * fit)), 1, kDetectorInputSize);
+    box.height = std::clamp(static_cast<int>(std::lround(static_cast<float>(image.height) * fit)), 1, kDetectorInputSize);
+    box.left = (kDetectorInputSize - box.width) / 2;
+    box.top = (kDetectorInputSize - box.height) / 2;
+    try {
+        const cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels), image.stride);
+        cv::Mat out(kDetectorInputSize, kDetectorInputSize, CV_8UC3, square.data());
+        out.setTo(cv::Scalar::all(0));
+        cv::Mat target = out(cv::Rect(box.left, box.top, box.width, box.height));
+        // Area averaging: a large frame shrinks to 128 pixels without aliasing.
+        cv::resize(rgb, target, target.size(), 0, 0, cv::INTER_AREA);
+    } catch (const cv::Exception& e) {
+        throw FaceMeshError(std::string("letterboxing the picture failed: ") + e.what());
+    }
+    return box;
+}
+
 struct FaceDetector::Impl {
     cv::dnn::Net net;
     cv::Mat resized;
@@ -142,23 +168,11 @@ FaceDetector& FaceDetector::operator=(FaceDetector&&) noexcept = default;
 FaceDetector::~FaceDetector() = default;
 
 std::vector<FaceDetection> FaceDetector::detect(const RgbImageView& image, float minScore) {
-    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
-        throw FaceMeshError("the face detector got an empty picture");
-    }
     Impl& m = *impl_;
-    // Letterbox: the whole picture, aspect kept, centred on a black square.
-    const float fit = static_cast<float>(kDetectorInputSize) / static_cast<float>(std::max(image.width, image.height));
-    const int w = std::clamp(static_cast<int>(std::lround(static_cast<float>(image.width) * fit)), 1, kDetectorInputSize);
-    const int h = std::clamp(static_cast<int>(std::lround(static_cast<float>(image.height) * fit)), 1, kDetectorInputSize);
-    const int left = (kDetectorInputSize - w) / 2;
-    const int top = (kDetectorInputSize - h) / 2;
     std::vector<FaceDetection> found;
+    m.square.create(kDetectorInputSize, kDetectorInputSize, CV_8UC3);
+    const Letterbox box = letterbox(image, {m.square.ptr<std::uint8_t>(), m.square.total() * 3});
     try {
-        const cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels), image.stride);
-        m.square.create(kDetectorInputSize, kDetectorInputSize, CV_8UC3);
-        m.square.setTo(cv::Scalar::all(0));
-        cv::Mat target = m.square(cv::Rect(left, top, w, h));
-        cv::resize(rgb, target, target.size(), 0, 0, cv::INTER_AREA);
         // [0, 255] -> [-1, 1].
         cv::dnn::blobFromImage(m.square, m.blob, 1.0 / 127.5, cv::Size(), cv::Scalar::all(127.5));
         m.net.setInput(m.blob);
@@ -176,11 +190,11 @@ std::vector<FaceDetection> FaceDetector::detect(const RgbImageView& image, float
     }
     found = suppressOverlaps(std::move(found));
     // Unit square of the letterboxed input -> picture pixels (the rounded size sets the scale).
-    const float toX = static_cast<float>(image.width) / static_cast<float>(w);
-    const float toY = static_cast<float>(image.height) / static_cast<float>(h);
+    const float toX = static_cast<float>(image.width) / static_cast<float>(box.width);
+    const float toY = static_cast<float>(image.height) / static_cast<float>(box.height);
     const auto toPicture = [&](Point2 p) {
-        return Point2{(p.x * kDetectorInputSize - static_cast<float>(left)) * toX,
-                      (p.y * kDetectorInputSize - static_cast<float>(top)) * toY};
+        return Point2{(p.x * kDetectorInputSize - static_cast<float>(box.left)) * toX,
+                      (p.y * kDetectorInputSize - static_cast<float>(box.top)) * toY};
     };
     for (FaceDetection& d : found) {
         const Point2 c = toPicture({d.centreX, d.centreY});

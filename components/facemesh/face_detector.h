@@ -44,6 +44,14 @@ std::vector<FaceDetection> decodeDetections(std::span<const float> logits, std::
 // score-weighted mean, best first; the result is sorted by score.
 std::vector<FaceDetection> suppressOverlaps(std::vector<FaceDetection> detections, float maxOverlap = 0.3f);
 
+// Where a picture lands in the detector's square input: scaled to fit, aspect kept, centred.
+struct Letterbox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Fills `square` (kDetectorInputSize squared RGB pixels) with the letterboxed picture on black.
+Letterbox letterbox(const RgbImageView& image, std::span<std::uint8_t> square);
+
 class FaceDetector {
 public:
     // Throws FaceMeshError when the network does not load.

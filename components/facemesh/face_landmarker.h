@@ -38,6 +38,10 @@ struct FaceLandmarks {
 // the line from the right eye to the left eye.
 FaceRegion faceRegion(const FaceDetection& detection);
 
+// Cuts the region out of the picture into `crop` (kLandmarkInputSize squared RGB pixels),
+// bilinearly, black outside the picture.
+void cropFace(const RgbImageView& image, const FaceRegion& region, std::span<std::uint8_t> crop);
+
 class FaceLandmarker {
 public:
     // Parses the bundle and loads its networks; throws FaceMeshError. The bytes are not kept.
