@@ -49,8 +49,9 @@ void cropFace(const RgbImageView& image, const FaceRegion& region, std::span<std
 std::unique_ptr<FaceLandmarker> FaceLandmarker::fromBundle(std::span<const std::uint8_t> bundleBytes) {
     BundleParse parsed = parseBundle(bundleBytes);
     if (!parsed.bundle) throw FaceMeshError(parsed.error);
-    return std::make_unique<FaceLandmarker>(FaceDetector::fromBundle(*parsed.bundle),
-                                            LandmarkNetwork::fromBundle(*parsed.bundle));
+    FaceDetector detector = FaceDetector::fromBundle(*parsed.bundle);
+    LandmarkNetwork landmarks = LandmarkNetwork::fromBundle(*parsed.bundle);
+    return std::make_unique<FaceLandmarker>(std::move(detector), std::move(landmarks));
 }
 
 FaceLandmarker::FaceLandmarker(FaceDetector detector, LandmarkNetwork landmarks)

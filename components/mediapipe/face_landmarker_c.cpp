@@ -43,16 +43,16 @@ int fail(char** errorText, const std::string& message) {
 
 // Runs `body`, turning any exception into a failure with its message.
 template <typename Body>
-int guarded(char** errorText, const char* what, Body&& body) {
+int guarded(char** errorText, Body&& body) {
     if (errorText != nullptr) *errorText = nullptr;
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        return fail(errorText, std::string(what) + ": out of memory");
+        return fail(errorText, "out of memory");
     } catch (const std::exception& e) {
-        return fail(errorText, std::string(what) + ": " + e.what());
+        return fail(errorText, e.what());
     } catch (...) {
-        return fail(errorText, std::string(what) + ": unknown failure");
+        return fail(errorText, "unknown failure");
     }
 }
 
@@ -64,7 +64,7 @@ extern "C" {
 
 int MpFaceLandmarkerCreate(const MpFaceLandmarkerOptions* options, MpFaceLandmarkerPtr* landmarker, char** errorText) {
     if (landmarker != nullptr) *landmarker = nullptr;
-    return guarded(errorText, "MpFaceLandmarkerCreate", [&] {
+    return guarded(errorText, [&] {
         if (options == nullptr || landmarker == nullptr) return fail(errorText, "no options record or no result handle");
         const MpFaceLandmarkerOptions& base = *options;
         if (base.modelAssetPath != nullptr) return fail(errorText, "model paths are not supported; pass the bundle's bytes");
@@ -94,7 +94,7 @@ int MpFaceLandmarkerCreate(const MpFaceLandmarkerOptions* options, MpFaceLandmar
 
 int MpFaceLandmarkerDetectImage(MpFaceLandmarkerPtr landmarker, MpImagePtr image, const void* imageProcessingOptions,
                                 MpFaceLandmarkerResult* result, char** errorText) {
-    return guarded(errorText, "MpFaceLandmarkerDetectImage", [&] {
+    return guarded(errorText, [&] {
         if (landmarker == nullptr || image == nullptr || result == nullptr) {
             return fail(errorText, "a landmarker, an image and a result record are required");
         }
@@ -140,7 +140,7 @@ void MpFaceLandmarkerCloseResult(MpFaceLandmarkerResult* result) {
 }
 
 int MpFaceLandmarkerClose(MpFaceLandmarkerPtr landmarker, char** errorText) {
-    return guarded(errorText, "MpFaceLandmarkerClose", [&] {
+    return guarded(errorText, [&] {
         delete landmarker;
         return 0;
     });
@@ -149,7 +149,7 @@ int MpFaceLandmarkerClose(MpFaceLandmarkerPtr landmarker, char** errorText) {
 int MpImageCreateFromUint8Data(int format, int width, int height, const std::uint8_t* pixels, int byteCount,
                                MpImagePtr* image, char** errorText) {
     if (image != nullptr) *image = nullptr;
-    return guarded(errorText, "MpImageCreateFromUint8Data", [&] {
+    return guarded(errorText, [&] {
         if (image == nullptr) return fail(errorText, "no result handle");
         if (format != kMpImageFormatSrgb) {
             return fail(errorText, "image format " + std::to_string(format) + " is not supported; only 1 (8-bit RGB)");
@@ -158,7 +158,8 @@ int MpImageCreateFromUint8Data(int format, int width, int height, const std::uin
             return fail(errorText, "image size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
         }
         const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-        if (pixels == nullptr || byteCount < 0 || static_cast<std::size_t>(byteCount) != expected) {
+        if (pixels == nullptr) return fail(errorText, "no pixels: the pixel pointer is null");
+        if (byteCount < 0 || static_cast<std::size_t>(byteCount) != expected) {
             return fail(errorText, "expected " + std::to_string(expected) + " bytes of RGB pixels, got " +
                                        std::to_string(byteCount));
         }
