@@ -72,7 +72,12 @@ std::vector<FaceDetection> decodeDetections(std::span<const float> logits, std::
         for (std::size_t k = 0; k < d.keypoints.size(); ++k) {
             d.keypoints[k] = {anchors[i].x + r[4 + 2 * k] / scale, anchors[i].y + r[5 + 2 * k] / scale};
         }
-        if (d.width > 0 && d.height > 0 && std::isfinite(d.centreX) && std::isfinite(d.centreY)) out.push_back(d);
+        // A box that is not finite would turn into a crop of NaN coordinates; it is no face.
+        const bool finite = std::isfinite(d.centreX) && std::isfinite(d.centreY) && std::isfinite(d.width) &&
+                            std::isfinite(d.height) &&
+                            std::all_of(d.keypoints.begin(), d.keypoints.end(),
+                                        [](Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+        if (finite && d.width > 0 && d.height > 0) out.push_back(d);
     }
     return out;
 }

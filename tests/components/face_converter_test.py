@@ -8,6 +8,7 @@ Run by CTest with the paths in environment variables (see CMakeLists.txt).
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -125,6 +126,69 @@ class ConvertedNetworks(unittest.TestCase):
                 report("landmarks_heads.onnx (%s)" % label, name, difference)
                 with self.subTest(input=label, output=name):
                     self.assertLessEqual(difference, TOLERANCE)
+
+
+class ConverterRefuses(unittest.TestCase):
+    """Anything outside the operators and forms these networks use stops the conversion."""
+
+    def test_operators_it_does_not_cover(self):
+        import tflite_to_onnx as conv
+
+        def spoilt(name, change):
+            with open(os.path.join(TFLITE_DIR, name + ".tflite"), "rb") as f:
+                m = tfl.read_model(f.read())
+            change(m)
+            return m
+
+        def first(m, code):
+            return next(op for op in m.operators if op.code == code)
+
+        def weights_of(m, index):
+            """The fp16 tensor behind a dequantized constant."""
+            return next(op.inputs[0] for op in m.operators if op.code == "DEQUANTIZE" and op.outputs[0] == index)
+
+        def strided_slice_that_cuts(m):
+            op = first(m, "STRIDED_SLICE")
+            end = op.inputs[2]
+            m.tensors[end].data = np.array(m.tensors[end].data) - 1
+
+        cases = [
+            ("face_detection_short_range", lambda m: setattr(first(m, "RELU"), "code", "LOGISTIC"), "LOGISTIC"),
+            ("face_detection_short_range", lambda m: setattr(first(m, "CONV_2D"), "code", "CUSTOM"), "custom operators"),
+            ("face_landmark", lambda m: setattr(first(m, "CONV_2D").options, "scalar",
+                                                lambda n, fmt, default=0: 2 if n == 3 else 1), "activation"),
+            ("face_landmark", lambda m: setattr(m.tensors[weights_of(m, first(m, "PRELU").inputs[1])], "data",
+                                                np.ones((1, 2, 16), np.float16)), "PRELU"),
+        ]
+        for name, change, message in cases:
+            with self.subTest(model=name, expect=message):
+                with self.assertRaisesRegex(conv.ConversionError, message):
+                    conv.convert_plain(spoilt(name, change))
+        with self.assertRaisesRegex(conv.ConversionError, "identity STRIDED_SLICE"):
+            conv.split_attention(spoilt("face_landmark_with_attention", strided_slice_that_cuts))
+        with self.assertRaisesRegex(conv.ConversionError, "custom operators"):
+            conv.convert_plain(model("face_landmark_with_attention"))
+
+    def test_files_the_reader_cannot_take(self):
+        with open(os.path.join(TFLITE_DIR, "face_detection_short_range.tflite"), "rb") as f:
+            data = bytes(f.read())
+        # An operator code outside the list these networks use.
+        unknown = bytearray(data)
+        root = tfl._Table(memoryview(data), struct.unpack_from("<I", data, 0)[0])
+        code = root.tables(1)[0]
+        for field, fmt in ((0, "<b"), (3, "<i")):
+            pos = code._field(field)
+            if pos is not None:
+                struct.pack_into(fmt, unknown, pos, 120)
+        cases = [
+            ("unknown_operator", bytes(unknown), "builtin operator 120 is not supported"),
+            ("not_tflite", data[:4] + b"XXXX" + data[8:], "TFL3"),
+            ("cut_short", data[:len(data) // 3], "outside the file"),
+        ]
+        for name, content, message in cases:
+            with self.subTest(name):
+                with self.assertRaisesRegex(tfl.FormatError, message):
+                    tfl.read_model(content)
 
 
 class LandmarkRunner(unittest.TestCase):
