@@ -4,7 +4,6 @@
 #include <string>
 
 #include <opencv2/dnn.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "components/facemesh/attention_ops.h"
 #include "components/facemesh/landmark_regions.h"
