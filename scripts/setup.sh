@@ -11,7 +11,10 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins
   libyuv-dev libturbojpeg0-dev
   ffmpeg  # ffmpeg and ffprobe: the other end in the stream camera and writer tests
+  libopencv-dnn-dev libopencv-imgcodecs-dev python3-onnx python3-numpy
 )
+# The face-mesh networks come from npm; a Node.js that already brings npm is kept as it is.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -27,3 +30,6 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The face-landmarker's networks, fetched once into build/models (a cached no-op afterwards).
+"$(dirname "$0")/fetch-face-models.sh"
