@@ -1,12 +1,45 @@
 #pragma once
 // Face page: skin protection, face status and the skin check.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using FaceTexts = TextTable<27>;
+
+// The texts of the table by name, in slot order.
+enum class FaceText : std::size_t {
+    faceTab,
+    skinProtectionHeading,
+    skinProtectionOn,
+    skinProtectionOff,
+    skinToneHeading,
+    transition,
+    undertone,
+    evenness,
+    shield,
+    skinSaturation,
+    waitingForCamera,
+    lookingForFace,
+    faceDetected,
+    faceDetectionUnavailable,
+    checkSkin,
+    closeSkinCheck,
+    showSkinMask,
+    hideSkinMask,
+    notEnoughSamples,
+    checkLegend,
+    maskLabel,
+    hueInRange,
+    littleColor,
+    yellowGreenShift,
+    redMagentaShift,
+    saturationChange,
+    clippedHighlights,
+    count
+};
+static_assert(static_cast<std::size_t>(FaceText::count) == std::tuple_size_v<FaceTexts>);
 
 inline constexpr FaceTexts kFaceEnglish = std::to_array<const char*>({
     "Face",  //  0 Face tab

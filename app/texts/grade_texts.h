@@ -1,12 +1,54 @@
 #pragma once
 // Styles page: styles, Auto, LUT, file dialogs, file errors and built-in style names.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using GradeTexts = TextTable<36>;
+
+// The texts of the table by name, in slot order.
+enum class GradeText : std::size_t {
+    stylesHeading,
+    autoButton,
+    undo,
+    autoRunning,
+    autoApplied,
+    autoUnchanged,
+    standardHeading,
+    myStyles,
+    resetStyle,
+    importStyle,
+    saveStyle,
+    importLut,
+    removeLut,
+    exportLook,
+    noLut,
+    missingLut,
+    strength,
+    styleFilter,
+    lutFilter,
+    fileDialogFailed,
+    fileUnreadable,
+    fileNotSaved,
+    styleUnreadable,
+    lutUnreadable,
+    builtinStyle1,
+    builtinStyle2,
+    builtinStyle3,
+    builtinStyle4,
+    builtinStyle5,
+    builtinStyle6,
+    builtinStyle7,
+    builtinStyle8,
+    builtinStyle9,
+    builtinStyle10,
+    builtinStyle11,
+    builtinStyle12,
+    count
+};
+static_assert(static_cast<std::size_t>(GradeText::count) == std::tuple_size_v<GradeTexts>);
 
 inline constexpr GradeTexts kGradeEnglish = std::to_array<const char*>({
     "Styles",  //  0 Styles tab and Styles heading

@@ -1,12 +1,29 @@
 #pragma once
 // HSL tool: the eight colour channels and the three sliders.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using HslTexts = TextTable<11>;
+
+// The texts of the table by name, in slot order.
+enum class HslText : std::size_t {
+    red,
+    orange,
+    yellow,
+    green,
+    cyan,
+    blue,
+    purple,
+    magenta,
+    hue,
+    saturation,
+    lightness,
+    count
+};
+static_assert(static_cast<std::size_t>(HslText::count) == std::tuple_size_v<HslTexts>);
 
 inline constexpr HslTexts kHslEnglish = std::to_array<const char*>({
     "Red",  //  0 channel 0 button and tooltip

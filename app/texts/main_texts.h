@@ -1,12 +1,48 @@
 #pragma once
 // Main window: camera, Frame page, OBS output and camera status texts.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using MainTexts = TextTable<30>;
+
+// The texts of the table by name, in slot order.
+enum class MainText : std::size_t {
+    cameraLabel,
+    modeLabel,
+    autoMode,
+    previewRate,
+    switchedToAuto,
+    refresh,
+    frameTab,
+    resetAll,
+    openPhoto,
+    openObsOutput,
+    closeObsOutput,
+    howToConnect,
+    howToConnectMessage,
+    obsOutputFailed,
+    exposure,
+    temperature,
+    tint,
+    contrast,
+    saturation,
+    sharpness,
+    texture,
+    highlights,
+    lookingForCameras,
+    openingCamera,
+    livePreview,
+    noCameras,
+    cameraFailed,
+    cameraBlocked,
+    cameraStopped,
+    startupFailed,
+    count
+};
+static_assert(static_cast<std::size_t>(MainText::count) == std::tuple_size_v<MainTexts>);
 
 inline constexpr MainTexts kEnglish = std::to_array<const char*>({
     "Camera",  //  0 camera label; first word of the mode info line

@@ -1,12 +1,34 @@
 #pragma once
 // Makeup page.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using MakeupTexts = TextTable<16>;
+
+// The texts of the table by name, in slot order.
+enum class MakeupText : std::size_t {
+    makeupTab,
+    makeupOn,
+    makeupOff,
+    lipColor,
+    blushColor,
+    couldNotStart,
+    lipstick,
+    feather,
+    blush,
+    brows,
+    eyeliner,
+    lashes,
+    wingLength,
+    wingLift,
+    wingWidth,
+    contouring,
+    count
+};
+static_assert(static_cast<std::size_t>(MakeupText::count) == std::tuple_size_v<MakeupTexts>);
 
 inline constexpr MakeupTexts kMakeupEnglish = std::to_array<const char*>({
     "Makeup",  //  0 Makeup tab

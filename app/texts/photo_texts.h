@@ -1,12 +1,33 @@
 #pragma once
 // Photo editor window.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using PhotoTexts = TextTable<15>;
+
+// The texts of the table by name, in slot order.
+enum class PhotoText : std::size_t {
+    openFilter,
+    saveFilter,
+    windowTitle,
+    sourceLabel,
+    gradedLabel,
+    exportButton,
+    loading,
+    exporting,
+    exported,
+    overwriteQuestion,
+    unreadable,
+    tooLarge,
+    wrongType,
+    saveFailed,
+    sameAsSource,
+    count
+};
+static_assert(static_cast<std::size_t>(PhotoText::count) == std::tuple_size_v<PhotoTexts>);
 
 inline constexpr PhotoTexts kPhotoEnglish = std::to_array<const char*>({
     "PNG and JPEG photos\0*.png;*.jpg;*.jpeg\0",  //  0 file filter of the photo open dialog

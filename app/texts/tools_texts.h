@@ -1,12 +1,28 @@
 #pragma once
 // Tool buttons and the tool panel.
-// Slot numbers are shared by both languages; other code refers to a text by slot.
+// Slot numbers are shared by both languages; code names a text by its enumerator.
 
 #include "app/texts/text_table.h"
 
 namespace lumetra {
 
 using ToolsTexts = TextTable<10>;
+
+// The texts of the table by name, in slot order.
+enum class ToolsText : std::size_t {
+    exposureTool,
+    contrastTool,
+    whiteBalanceTool,
+    saturationTool,
+    hslTool,
+    detailTool,
+    chooseTool,
+    cancelTool,
+    resetTool,
+    applyTool,
+    count
+};
+static_assert(static_cast<std::size_t>(ToolsText::count) == std::tuple_size_v<ToolsTexts>);
 
 inline constexpr ToolsTexts kToolsEnglish = std::to_array<const char*>({
     "Exposure",  //  0 tool 0 button

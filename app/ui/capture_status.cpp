@@ -9,15 +9,18 @@ std::string captureStatusLine(CaptureStatus status, std::int32_t error, Language
     const MainTexts& texts = mainTexts(language);
     switch (status) {
         case CaptureStatus::searching:
-            return texts[22];
+            return text(texts, MainText::lookingForCameras);
         case CaptureStatus::opening:
-            return texts[23];
+            return text(texts, MainText::openingCamera);
         case CaptureStatus::live:
-            return texts[24];
+            return text(texts, MainText::livePreview);
         case CaptureStatus::noCameras:
-            return texts[25];
+            return text(texts, MainText::noCameras);
         case CaptureStatus::failed: {
-            const char* message = error == kAccessDenied ? texts[27] : error == kCameraTimeout ? texts[28] : texts[26];
+            const MainText id = error == kAccessDenied    ? MainText::cameraBlocked
+                                : error == kCameraTimeout ? MainText::cameraStopped
+                                                          : MainText::cameraFailed;
+            const char* message = text(texts, id);
             return std::string(message) + "  [" + formatCaptureCode(error) + "]";
         }
     }

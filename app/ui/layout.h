@@ -1,0 +1,93 @@
+#pragma once
+// Where every control of the main window sits and which ones are visible, as pure functions
+// of the client size and a few facts of the window's state. Sizes are device-independent
+// pixels (96 per inch); the toolkit scales them to the screen.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/ui/controls.h"
+
+namespace lumetra::ui {
+
+struct Rect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool operator==(const Rect&) const = default;
+};
+
+struct SliderRects {
+    Rect label;
+    Rect field;
+    Rect track;
+    bool operator==(const SliderRects&) const = default;
+};
+
+// What the layout depends on besides the size.
+struct LayoutState {
+    Page page = Page::frame;
+    Tool tool = Tool::exposure;
+    bool undoAvailable = false;
+    bool skinCheck = false;       // the skin check preview is on
+    bool hasUserStyles = false;   // the My styles list is not empty
+    bool styleHasLut = false;     // the style has a LUT section
+    bool lutLoaded = false;
+
+    bool operator==(const LayoutState&) const = default;
+};
+
+struct MainLayout {
+    std::array<Rect, kControlCount> controls{};
+    std::array<SliderRects, kSliderCount> sliders{};
+
+    const Rect& operator[](Control c) const { return controls[index(c)]; }
+    const SliderRects& operator[](Slider s) const { return sliders[index(s)]; }
+};
+
+// The window's fixed client size at start and its smallest client size.
+inline constexpr std::int32_t kInitialWidth = 1050;
+inline constexpr std::int32_t kInitialHeight = 726;
+inline constexpr std::int32_t kMinimumWidth = 1010;
+inline constexpr std::int32_t kMinimumHeight = 730;
+inline constexpr std::int32_t kSidebarWidth = 270;
+
+// The split of the client area.
+struct Frame {
+    std::int32_t sidebarLeft = 0;  // S: also the width of the preview and the tools panel
+    std::int32_t panelHeight = 0;  // P
+    std::int32_t previewHeight = 0;  // T: also the top of the tools panel
+    std::int32_t contentLeft = 0;  // x0
+    std::int32_t contentWidth = 0;  // cw
+    std::int32_t half = 0;  // left one of two side-by-side buttons
+};
+Frame frameOf(std::int32_t width, std::int32_t height, const LayoutState& state);
+
+// Every rectangle; negative sizes come out as 0. Controls that are not placed in this state
+// (the rows of closed tools, the strength row without a LUT) keep an empty rectangle.
+MainLayout computeLayout(std::int32_t width, std::int32_t height, const LayoutState& state);
+
+struct Visibility {
+    std::array<bool, kControlCount> controls{};
+    std::array<bool, kSliderCount> sliders{};
+
+    bool operator[](Control c) const { return controls[index(c)]; }
+    bool operator[](Slider s) const { return sliders[index(s)]; }
+};
+
+Visibility computeVisibility(const LayoutState& state);
+
+// A one-pixel line of the window background: from (x1, y1) to (x2, y2), either horizontal
+// or vertical, end exclusive.
+struct Line {
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool operator==(const Line&) const = default;
+};
+
+// The dividers between the window's areas and the separators of the open page.
+std::vector<Line> backgroundLines(std::int32_t width, std::int32_t height, const LayoutState& state);
+
+}  // namespace lumetra::ui

@@ -1,0 +1,71 @@
+#include "app/ui/slider_table.h"
+
+#include <array>
+
+namespace lumetra::ui {
+
+namespace {
+
+constexpr Rgb kMakeupFrom{80, 73, 81};
+constexpr Rgb kMakeupTo{198, 118, 150};
+
+TrackAppearance two(Rgb a, Rgb b, std::int32_t reset = 0) { return {a, b, std::nullopt, kPanel, reset}; }
+TrackAppearance three(Rgb a, Rgb b, Rgb c, std::int32_t reset = 0) { return {a, b, c, kPanel, reset}; }
+
+const std::array<SliderSpec, kSliderCount>& specs() {
+    static const std::array<SliderSpec, kSliderCount> table = {{
+        {TextTableId::main, 14, 0, -100, two({0, 0, 0}, {255, 255, 255})},
+        {TextTableId::main, 15, 0, -100, three({77, 128, 255}, {255, 255, 255}, {255, 191, 51})},
+        {TextTableId::main, 16, 0, -100, three({51, 204, 77}, {255, 255, 255}, {230, 77, 230})},
+        {TextTableId::main, 17, 0, -100, three({115, 115, 115}, {0, 0, 0}, {255, 255, 255})},
+        {TextTableId::main, 18, 0, -100, two({128, 128, 128}, {255, 51, 77})},
+        {TextTableId::main, 19, 0, -100, two({77, 77, 77}, {242, 242, 242})},
+        {TextTableId::main, 20, 0, -100, two({77, 77, 77}, {242, 242, 242})},
+        {TextTableId::main, 21, 0, 0, two({255, 255, 255}, {140, 140, 140})},
+        {TextTableId::hsl, 8, 117, -100, hslAppearance(Slider::hue, 0)},
+        {TextTableId::hsl, 9, 118, -100, hslAppearance(Slider::hslSaturation, 0)},
+        {TextTableId::hsl, 10, 119, -100, hslAppearance(Slider::lightness, 0)},
+        {TextTableId::face, 5, 130, 0, two({89, 89, 89}, {191, 191, 191}, 50)},
+        {TextTableId::face, 6, 131, -100, two({219, 153, 168}, {222, 184, 128})},
+        {TextTableId::face, 7, 132, 0, two({89, 89, 89}, {219, 173, 148}, 100)},
+        {TextTableId::face, 8, 133, 0, two({128, 173, 158}, {219, 173, 148})},
+        {TextTableId::face, 9, 134, -100, two({140, 140, 140}, {230, 140, 115})},
+        {TextTableId::makeup, 6, 2000, 0, two(kMakeupFrom, kMakeupTo, 40)},
+        {TextTableId::makeup, 7, 2001, 0, two(kMakeupFrom, kMakeupTo, 50)},
+        {TextTableId::makeup, 8, 2002, 0, two(kMakeupFrom, kMakeupTo)},
+        {TextTableId::makeup, 9, 2003, 0, two(kMakeupFrom, kMakeupTo)},
+        {TextTableId::makeup, 10, 2004, 0, two(kMakeupFrom, kMakeupTo)},
+        {TextTableId::makeup, 11, 2005, 0, two(kMakeupFrom, kMakeupTo)},
+        {TextTableId::makeup, 12, 2006, 0, two(kMakeupFrom, kMakeupTo)},
+        {TextTableId::makeup, 13, 2007, 0, two(kMakeupFrom, kMakeupTo, 50)},
+        {TextTableId::makeup, 14, 2008, 0, two(kMakeupFrom, kMakeupTo, 50)},
+        {TextTableId::makeup, 15, 2009, 0, two(kMakeupFrom, kMakeupTo)},
+    }};
+    return table;
+}
+
+}  // namespace
+
+const SliderSpec& sliderSpec(Slider slider) { return specs()[index(slider)]; }
+
+Rgb hslSwatch(int channel) {
+    static constexpr Rgb kSwatches[8] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 255, 0},
+                                         {0, 255, 255}, {0, 0, 255},   {128, 0, 255}, {255, 0, 255}};
+    return kSwatches[((channel % 8) + 8) % 8];
+}
+
+TrackAppearance hslAppearance(Slider slider, int channel) {
+    const Rgb swatch = hslSwatch(channel);
+    switch (slider) {
+        case Slider::hue:
+            return three(hslSwatch(channel - 1), swatch, hslSwatch(channel + 1));
+        case Slider::hslSaturation:
+            return two({128, 128, 128}, swatch);
+        default:
+            return three({0, 0, 0}, swatch, {255, 255, 255});
+    }
+}
+
+TrackAppearance strengthAppearance() { return two({115, 115, 115}, {140, 179, 217}, 100); }
+
+}  // namespace lumetra::ui

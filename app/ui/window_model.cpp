@@ -1,0 +1,484 @@
+#include "app/ui/window_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "app/texts/texts.h"
+#include "app/ui/capture_status.h"
+#include "app/ui/slider_table.h"
+#include "engine/analysis/auto_apply.h"
+#include "engine/chain/uniforms.h"
+
+namespace lumetra::ui {
+
+namespace {
+
+bool sameColor(const plab::style::StyleColor& a, const plab::style::StyleColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Exact comparison, colours included: any touch of a makeup control counts.
+bool sameMakeup(const plab::style::StyleMakeup& a, const plab::style::StyleMakeup& b) {
+    return a.enabled == b.enabled && a.lips.strength == b.lips.strength && a.lips.feather == b.lips.feather &&
+           sameColor(a.lips.color, b.lips.color) && a.blush.strength == b.blush.strength &&
+           sameColor(a.blush.color, b.blush.color) && a.brows == b.brows && a.liner == b.liner &&
+           a.lashes == b.lashes && a.wingLength == b.wingLength && a.wingLift == b.wingLift &&
+           a.wingWidth == b.wingWidth && a.contour == b.contour;
+}
+
+// printf into a string, cut to the 127 characters a summary line may hold.
+template <class... Args>
+std::string formatLine(const char* format, Args... args) {
+    char line[128];
+    std::snprintf(line, sizeof line, format, args...);
+    return line;
+}
+
+}  // namespace
+
+WindowModel::WindowModel(Language language) : language_(language) { takeToolSnapshot(); }
+
+LayoutState WindowModel::layoutState() const {
+    LayoutState s;
+    s.page = page;
+    s.tool = tool;
+    s.undoAvailable = undoAvailable;
+    s.skinCheck = skinPreview == SkinPreview::check;
+    s.hasUserStyles = !userStyles.empty();
+    s.styleHasLut = document.style.lut.has_value();
+    s.lutLoaded = lut != nullptr;
+    return s;
+}
+
+// ---- sliders and tools ------------------------------------------------------------------------
+
+std::int32_t* WindowModel::sliderField(Slider slider) {
+    plab::style::Style& style = document.style;
+    plab::style::HslAdjustment& hsl = style.hsl[static_cast<std::size_t>(hslChannel)];
+    switch (slider) {
+        case Slider::exposure: return &correction.exposure;
+        case Slider::temperature: return &correction.temperature;
+        case Slider::tint: return &correction.tint;
+        case Slider::contrast: return &style.contrast;
+        case Slider::saturation: return &style.saturation;
+        case Slider::sharpness: return &style.sharpness;
+        case Slider::texture: return &style.textureDetail;
+        case Slider::highlights: return &style.highlightRecovery;
+        case Slider::hue: return &hsl.h;
+        case Slider::hslSaturation: return &hsl.s;
+        case Slider::lightness: return &hsl.l;
+        case Slider::transition: return &style.skinProtectionTransition;
+        case Slider::undertone: return &style.skinTone.undertone;
+        case Slider::evenness: return &style.skinTone.evenness;
+        case Slider::shield: return &style.skinTone.shield;
+        case Slider::skinSaturation: return &style.zones.skin.saturation;
+        case Slider::lipstick: return &makeup.lips.strength;
+        case Slider::feather: return &makeup.lips.feather;
+        case Slider::blush: return &makeup.blush.strength;
+        case Slider::brows: return &makeup.brows;
+        case Slider::eyeliner: return &makeup.liner;
+        case Slider::lashes: return &makeup.lashes;
+        case Slider::wingLength: return &makeup.wingLength;
+        case Slider::wingLift: return &makeup.wingLift;
+        case Slider::wingWidth: return &makeup.wingWidth;
+        case Slider::contouring: return &makeup.contour;
+        case Slider::count: break;
+    }
+    return nullptr;
+}
+
+std::int32_t WindowModel::sliderValue(Slider slider) const {
+    return *const_cast<WindowModel*>(this)->sliderField(slider);
+}
+
+bool WindowModel::setSlider(Slider slider, std::int32_t value) {
+    std::int32_t& field = *sliderField(slider);
+    const std::int32_t clamped = std::clamp(value, sliderSpec(slider).minimum, 100);
+    if (field == clamped) return false;
+    field = clamped;
+    return true;
+}
+
+bool WindowModel::sliderEnabled(Slider slider) const {
+    if (slider == Slider::transition) return document.style.skinProtection;
+    if (index(slider) >= index(Slider::lipstick)) return makeup.enabled;
+    return true;
+}
+
+TrackAppearance WindowModel::sliderAppearance(Slider slider) const {
+    if (slider == Slider::hue || slider == Slider::hslSaturation || slider == Slider::lightness) {
+        return hslAppearance(slider, hslChannel);
+    }
+    return sliderSpec(slider).appearance;
+}
+
+void WindowModel::takeToolSnapshot() {
+    for (int i = 0; i < kFrameSliders; ++i) snapshot.frame[static_cast<std::size_t>(i)] = sliderValue(frameSlider(i));
+    snapshot.hsl = document.style.hsl;
+}
+
+void WindowModel::selectTool(Tool next) {
+    tool = next;
+    takeToolSnapshot();
+}
+
+void WindowModel::resetOrCancelTool(bool cancel) {
+    const auto restore = [&](Slider s) {
+        *sliderField(s) = cancel ? snapshot.frame[index(s)] : 0;
+    };
+    switch (tool) {
+        case Tool::exposure:
+            restore(Slider::exposure);
+            break;
+        case Tool::contrast:
+            restore(Slider::contrast);
+            break;
+        case Tool::whiteBalance:
+            restore(Slider::temperature);
+            restore(Slider::tint);
+            break;
+        case Tool::saturation:
+            restore(Slider::saturation);
+            break;
+        case Tool::hsl:
+            if (cancel) {
+                document.style.hsl = snapshot.hsl;
+            } else {
+                document.style.hsl[static_cast<std::size_t>(hslChannel)] = {};
+            }
+            break;
+        case Tool::detail:
+            restore(Slider::sharpness);
+            restore(Slider::texture);
+            restore(Slider::highlights);
+            break;
+        case Tool::none:
+            break;
+    }
+    if (cancel) selectTool(Tool::none);
+}
+
+void WindowModel::selectHslChannel(int channel) { hslChannel = std::clamp(channel, 0, plab::style::kHslChannelCount - 1); }
+
+bool WindowModel::hslChannelChanged(int channel) const {
+    const plab::style::HslAdjustment& a = document.style.hsl[static_cast<std::size_t>(channel)];
+    return a.h != 0 || a.s != 0 || a.l != 0;
+}
+
+std::string WindowModel::toolBadge(Tool which) const {
+    if (which == Tool::hsl) {
+        int changed = 0;
+        for (int c = 0; c < plab::style::kHslChannelCount; ++c) changed += hslChannelChanged(c) ? 1 : 0;
+        return changed == 0 ? std::string() : std::to_string(changed);
+    }
+    std::string badge;
+    for (int i = 0; i < kFrameSliders; ++i) {
+        if (toolOfFrameSlider(i) != which) continue;
+        const std::int32_t v = sliderValue(frameSlider(i));
+        if (v == 0) continue;
+        if (!badge.empty()) badge += " · ";
+        badge += (v > 0 ? "+" : "") + std::to_string(v);
+    }
+    return badge;
+}
+
+// ---- Face and Makeup pages ----------------------------------------------------------------------
+
+void WindowModel::toggleSkinProtection() { document.style.skinProtection = !document.style.skinProtection; }
+
+void WindowModel::toggleMakeup() { makeup.enabled = !makeup.enabled; }
+
+void WindowModel::setMakeupColor(bool lips, plab::style::StyleColor color) {
+    (lips ? makeup.lips.color : makeup.blush.color) = color;
+}
+
+void WindowModel::toggleSkinPreview(SkinPreview mode) {
+    skinPreview = skinPreview == mode ? SkinPreview::none : mode;
+    state.skin = SkinDiagnostics{};  // a stale mask must not be shown
+    skinSummaryText = skinSummary();
+}
+
+// ---- the grade ------------------------------------------------------------------------------------
+
+PreviewGrade WindowModel::currentGrade() const {
+    PreviewGrade grade;
+    if (document.style.lut && !lut) {
+        // The style names a LUT whose file was not found: grade as if it had none.
+        plab::style::Style withoutLut = document.style;
+        withoutLut.lut.reset();
+        grade.uniforms = plab::pipeline::buildUniforms(withoutLut, correction);
+    } else {
+        grade.uniforms = plab::pipeline::buildUniforms(document.style, correction);
+    }
+    grade.lut = lut;
+    grade.makeup = makeup;
+    return grade;
+}
+
+PreviewGrade WindowModel::updateGrade() {
+    // A style keeps the window's makeup once either has any: a later save carries it.
+    if (document.style.makeup || !sameMakeup(makeup, plab::style::StyleMakeup{})) document.style.makeup = makeup;
+    PreviewGrade grade = currentGrade();
+    const plsh::PipelineUniforms& u = grade.uniforms;
+    faceWorkInUse = u.undertone != 0 || u.skinProtection > 0 || u.zonesActive > 0 || u.evenness > 0;
+    makeupTrackingInUse = makeup.enabled && (makeup.lips.strength != 0 || makeup.blush.strength != 0 ||
+                                             makeup.brows != 0 || makeup.liner != 0 || makeup.lashes != 0 ||
+                                             makeup.contour != 0);
+    return grade;
+}
+
+// ---- styles and LUT ---------------------------------------------------------------------------------
+
+void WindowModel::applyStyle(LoadedStyle loaded, int mark) {
+    document = std::move(loaded.document);
+    makeup = document.style.makeup.value_or(plab::style::StyleMakeup{});
+    lut = std::move(loaded.lut);
+    markStyle(mark);
+    undoAvailable = false;
+    autoStatusText.clear();
+    takeToolSnapshot();
+}
+
+int WindowModel::rememberStyle(const std::filesystem::path& path, const std::string& name) {
+    for (std::size_t i = 0; i < userStyles.size(); ++i) {
+        if (userStyles[i].path == path) return kFirstUserMark + static_cast<int>(i);
+    }
+    userStyles.push_back({path, name.empty() ? path.stem().string() : name});
+    return kFirstUserMark + static_cast<int>(userStyles.size() - 1);
+}
+
+plab::style::StyleDocument WindowModel::documentToSave(const std::filesystem::path& path) const {
+    plab::style::StyleDocument copy = document;
+    copy.name = path.stem().string();
+    return copy;
+}
+
+void WindowModel::setLut(LoadedLut loaded) {
+    document.style.lut = std::move(loaded.reference);
+    lut = std::move(loaded.lut);
+}
+
+void WindowModel::removeLut() {
+    document.style.lut.reset();
+    lut.reset();
+}
+
+bool WindowModel::setLutAmount(std::int32_t amount) {
+    if (!lut || !document.style.lut) return false;
+    const std::int32_t clamped = std::clamp(amount, 0, 100);
+    if (document.style.lut->amount == clamped) return false;
+    document.style.lut->amount = clamped;
+    return true;
+}
+
+std::int32_t WindowModel::lutAmount() const { return document.style.lut ? document.style.lut->amount : 100; }
+
+void WindowModel::resetStyle() { applyStyle(LoadedStyle{}, 0); }
+
+void WindowModel::resetAll() {
+    correction = {};
+    resetStyle();
+}
+
+// ---- capture state --------------------------------------------------------------------------------------
+
+SnapshotChanges WindowModel::takeSnapshot(CameraState next) {
+    SnapshotChanges c;
+    const CameraState& prev = state;
+    const bool devicesChanged = next.devices != prev.devices;
+    c.cameraSelector = devicesChanged || next.deviceId != prev.deviceId || next.status != prev.status;
+    c.modeSelector = next.status != prev.status || next.modes != prev.modes || next.requestedMode != prev.requestedMode;
+    c.modeInfo = next.activeMode != prev.activeMode || next.fps != prev.fps || next.switchedToAuto != prev.switchedToAuto;
+    if (next.status != prev.status || next.error != prev.error) {
+        std::string line = captureStatusLine(next.status, next.error, language_);
+        c.statusText = line != statusText;
+        statusText = std::move(line);
+    }
+    if (next.autoRunning != prev.autoRunning || next.status != prev.status) {
+        c.autoControls = true;
+        autoStatusText = next.autoRunning ? text(gradeTexts(language_), GradeText::autoRunning) : "";
+    }
+    c.faceStatus = next.faceStatus != prev.faceStatus || c.statusText;
+    c.makeupStatus = next.makeupStatus != prev.makeupStatus || c.statusText;
+    c.frame = next.frame != prev.frame || c.statusText;
+    std::optional<plab::analysis::AutoResult> result = std::move(next.autoResult);
+    state = std::move(next);
+
+    if (skinPreview == SkinPreview::check) skinSummaryText = skinSummary();
+    if (result) {
+        plab::analysis::AutoResult previous;
+        const GradeTexts& texts = gradeTexts(language_);
+        if (plab::analysis::applyAutoValues(*result, correction, document.style, &previous)) {
+            undoValues = previous;
+            undoAvailable = true;
+            takeToolSnapshot();
+            autoStatusText = text(texts, GradeText::autoApplied);
+            c.autoApplied = true;
+        } else {
+            autoStatusText = text(texts, GradeText::autoUnchanged);
+        }
+        c.autoControls = true;
+    }
+    return c;
+}
+
+void WindowModel::undoAuto() {
+    if (!undoAvailable) return;
+    plab::analysis::applyAutoValues(undoValues, correction, document.style);
+    undoAvailable = false;
+    autoStatusText.clear();
+    selectTool(tool);
+}
+
+// ---- texts ---------------------------------------------------------------------------------------------------
+
+std::string WindowModel::cameraNameOf(const std::string& id) const {
+    for (const CameraDevice& device : state.devices) {
+        if (device.id == id) return device.name;
+    }
+    return "—";
+}
+
+std::string WindowModel::cameraSelectorText() const {
+    if (state.devices.empty()) {
+        return state.status == CaptureStatus::searching ? text(mainTexts(language_), MainText::lookingForCameras) : "—";
+    }
+    return cameraNameOf(state.deviceId);
+}
+
+bool WindowModel::cameraSelectorEnabled() const {
+    return state.status != CaptureStatus::searching && !state.devices.empty();
+}
+
+std::string WindowModel::modeSelectorText() const {
+    return state.requestedMode ? cameraModeName(*state.requestedMode) : text(mainTexts(language_), MainText::autoMode);
+}
+
+bool WindowModel::modeSelectorEnabled() const { return !state.modes.empty() && state.status == CaptureStatus::live; }
+
+std::string WindowModel::modeInfoText() const {
+    const MainTexts& texts = mainTexts(language_);
+    std::vector<std::string> lines;
+    if (state.activeMode) lines.push_back(std::string(text(texts, MainText::cameraLabel)) + "  " + cameraModeName(*state.activeMode));
+    if (state.fps > 0) lines.push_back(std::string(text(texts, MainText::previewRate)) + "  " + std::to_string(state.fps) + " FPS");
+    if (state.switchedToAuto) lines.push_back(text(texts, MainText::switchedToAuto));
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+    return joined;
+}
+
+bool WindowModel::autoEnabled() const { return state.status == CaptureStatus::live && !state.autoRunning; }
+
+std::string WindowModel::faceStatusText() const {
+    if (!faceWorkInUse && skinPreview == SkinPreview::none) return {};
+    const FaceTexts& texts = faceTexts(language_);
+    if (state.status != CaptureStatus::live) return text(texts, FaceText::waitingForCamera);
+    switch (state.faceStatus) {
+        case FaceStatus::searching: return text(texts, FaceText::lookingForFace);
+        case FaceStatus::detected: return text(texts, FaceText::faceDetected);
+        case FaceStatus::unavailable: return text(texts, FaceText::faceDetectionUnavailable);
+    }
+    return {};
+}
+
+std::string WindowModel::makeupStatusText() const {
+    if (!makeupTrackingInUse) return {};
+    const FaceTexts& texts = faceTexts(language_);
+    if (state.status != CaptureStatus::live) return text(texts, FaceText::waitingForCamera);
+    if (state.makeupStatus == 1) return text(texts, FaceText::faceDetected);
+    if (state.makeupStatus == 2) return text(makeupTexts(language_), MakeupText::couldNotStart);
+    return text(texts, FaceText::lookingForFace);
+}
+
+std::string WindowModel::lutNameText() const {
+    const GradeTexts& texts = gradeTexts(language_);
+    if (!document.style.lut) return text(texts, GradeText::noLut);
+    const std::string& file = document.style.lut->file;
+    return lut ? file : std::string(text(texts, GradeText::missingLut)) + " · " + file;
+}
+
+std::string WindowModel::myStylesText() const {
+    const auto user = static_cast<std::size_t>(markedStyle - kFirstUserMark);
+    if (markedStyle >= kFirstUserMark && user < userStyles.size()) return userStyles[user].name;
+    return text(gradeTexts(language_), GradeText::myStyles);
+}
+
+std::string WindowModel::skinProtectionText() const {
+    return text(faceTexts(language_), document.style.skinProtection ? FaceText::skinProtectionOn : FaceText::skinProtectionOff);
+}
+
+std::string WindowModel::makeupToggleText() const {
+    return text(makeupTexts(language_), makeup.enabled ? MakeupText::makeupOn : MakeupText::makeupOff);
+}
+
+std::string WindowModel::checkSkinText() const {
+    return text(faceTexts(language_), skinPreview == SkinPreview::check ? FaceText::closeSkinCheck : FaceText::checkSkin);
+}
+
+std::string WindowModel::skinMaskText() const {
+    return text(faceTexts(language_), skinPreview == SkinPreview::mask ? FaceText::hideSkinMask : FaceText::showSkinMask);
+}
+
+std::string WindowModel::obsToggleText() const {
+    return text(mainTexts(language_), obsOpen ? MainText::closeObsOutput : MainText::openObsOutput);
+}
+
+std::string WindowModel::skinSummary() const {
+    if (skinPreview != SkinPreview::check || state.status != CaptureStatus::live ||
+        state.faceStatus != FaceStatus::detected || state.skin.preview != SkinPreview::check) {
+        return {};
+    }
+    const FaceTexts& texts = faceTexts(language_);
+    if (!state.skin.summary) return text(texts, FaceText::notEnoughSamples);
+    const plab::skin::SkinSummary& s = *state.skin.summary;
+    std::string hue;
+    if (s.chroma < 0.015f) {
+        hue = text(texts, FaceText::littleColor);
+    } else if (s.hueZone != 0) {
+        hue = formatLine(text(texts, s.hueShift > 0 ? FaceText::yellowGreenShift : FaceText::redMagentaShift),
+                         static_cast<double>(std::abs(s.hueShift)));
+    } else {
+        hue = text(texts, FaceText::hueInRange);
+    }
+    std::string summary = hue + "\n" + formatLine(text(texts, FaceText::saturationChange),
+                                                   static_cast<double>((s.chromaRatio - 1.0f) * 100.0f));
+    if (s.clipShare > 0.01f) {
+        summary += "\n" + formatLine(text(texts, FaceText::clippedHighlights), static_cast<double>(s.clipShare * 100.0f));
+    }
+    return summary;
+}
+
+// ---- free functions ---------------------------------------------------------------------------------------------
+
+std::string cameraModeName(const CameraMode& mode) {
+    std::string name = std::to_string(mode.width) + " × " + std::to_string(mode.height);
+    const double rate = frameRate(mode);
+    if (rate > 0) {
+        const bool whole = mode.fpsNumerator % mode.fpsDenominator == 0;
+        char text[48];
+        std::snprintf(text, sizeof text, whole ? " · %.0f FPS" : " · %.2f FPS", rate);
+        name += text;
+    }
+    return name;
+}
+
+std::optional<std::int32_t> parseNumberField(const std::string& text) {
+    const std::string head = text.substr(0, 7);
+    const char* begin = head.c_str();
+    char* end = nullptr;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin) return std::nullopt;
+    // strtol also takes "   " and "+" as nothing read; at least one digit must have been used.
+    bool digit = false;
+    for (const char* p = begin; p < end; ++p) digit = digit || (*p >= '0' && *p <= '9');
+    if (!digit) return std::nullopt;
+    for (const char* p = end; *p != '\0'; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\v' && *p != '\f') return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace lumetra::ui
