@@ -122,4 +122,27 @@ inline constexpr MainTexts kRussian = std::to_array<const char*>({
     "Не удалось открыть Lumetra.",  // 29
 });
 
+// The How to connect message of the Linux build: OBS on Linux captures windows with
+// "Window Capture (Xcomposite)" on X11 and "Window Capture (PipeWire)" on Wayland, and has no
+// client-area option; the virtual camera sentence is the same as in slot 12.
+inline constexpr const char* kHowToConnectLinuxEnglish =
+    "In OBS, add “Window Capture (Xcomposite)” on X11 or “Window Capture (PipeWire)” on Wayland "
+    "and select “Lumetra — OBS Output”. Turn off Capture Cursor. Leave the output window open and "
+    "unminimized.\n\nFor a video call, start the virtual camera in OBS and select OBS Virtual "
+    "Camera in the call app.";
+inline constexpr const char* kHowToConnectLinuxRussian =
+    "В OBS добавьте источник «Захват окна (Xcomposite)» в X11 или «Захват окна (PipeWire)» в "
+    "Wayland и выберите «Lumetra — OBS Output». Отключите захват курсора. Оставьте окно вывода "
+    "открытым и не сворачивайте его.\n\nДля видеозвонка запустите виртуальную камеру в OBS и "
+    "выберите OBS Virtual Camera в приложении для звонков.";
+
+// The blocked-camera status of the Linux build (slot 27 points at Windows Settings): on Linux
+// access to a camera is a permission of its device node, usually given by the video group.
+inline constexpr const char* kCameraBlockedLinuxEnglish =
+    "Camera access is blocked. Give your user access to the camera (for example the video group) and click "
+    "Refresh.";
+inline constexpr const char* kCameraBlockedLinuxRussian =
+    "Доступ к камере заблокирован. Дайте своему пользователю доступ к камере (например, группу video) и нажмите "
+    "«Обновить».";
+
 }  // namespace lumetra

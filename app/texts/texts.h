@@ -37,4 +37,22 @@ constexpr const PhotoTexts& photoTexts(Language language) {
     return language == Language::russian ? kPhotoRussian : kPhotoEnglish;
 }
 
+// The How to connect message for the platform the program runs on.
+constexpr const char* howToConnectText(Language language) {
+#ifdef _WIN32
+    return text(mainTexts(language), MainText::howToConnectMessage);
+#else
+    return language == Language::russian ? kHowToConnectLinuxRussian : kHowToConnectLinuxEnglish;
+#endif
+}
+
+// The status shown when the camera may not be used, for the platform the program runs on.
+constexpr const char* cameraBlockedText(Language language) {
+#ifdef _WIN32
+    return text(mainTexts(language), MainText::cameraBlocked);
+#else
+    return language == Language::russian ? kCameraBlockedLinuxRussian : kCameraBlockedLinuxEnglish;
+#endif
+}
+
 }  // namespace lumetra

@@ -1,5 +1,7 @@
 #include "app/ui/capture_status.h"
 
+#include <cstdio>
+
 #include "app/capture/capture_codes.h"
 #include "app/texts/texts.h"
 
@@ -17,11 +19,13 @@ std::string captureStatusLine(CaptureStatus status, std::int32_t error, Language
         case CaptureStatus::noCameras:
             return text(texts, MainText::noCameras);
         case CaptureStatus::failed: {
-            const MainText id = error == kAccessDenied    ? MainText::cameraBlocked
-                                : error == kCameraTimeout ? MainText::cameraStopped
-                                                          : MainText::cameraFailed;
-            const char* message = text(texts, id);
-            return std::string(message) + "  [" + formatCaptureCode(error) + "]";
+            const char* message = error == kAccessDenied    ? cameraBlockedText(language)
+                                  : error == kCameraTimeout ? text(texts, MainText::cameraStopped)
+                                                            : text(texts, MainText::cameraFailed);
+            char suffix[24];
+            std::snprintf(suffix, sizeof suffix, fixed_texts::kErrorCodeFormat,
+                          static_cast<unsigned long>(static_cast<std::uint32_t>(error)));
+            return message + std::string(suffix);
         }
     }
     return {};

@@ -119,7 +119,7 @@ MainLayout computeLayout(std::int32_t width, std::int32_t height, const LayoutSt
     set(Control::applyTool, rect(S - 68, H - 47, 42, 34));
 
     const auto panelRow = [&](Slider s, std::int32_t y) {
-        l.sliders[index(s)] = {rect(22, y, 108, 24), rect(142, y, S - 228, 24), rect(S - 74, y + 1, 52, 22)};
+        l.sliders[index(s)] = {rect(22, y, 108, 24), rect(S - 74, y + 1, 52, 22), rect(142, y, S - 228, 24)};
     };
     if (state.tool == Tool::hsl) {
         for (int i = 0; i < 8; ++i) set(hslChannelButton(i), rect((S - 8 * 47) / 2 + 47 * i, U + 7, 47, 41));

@@ -179,8 +179,8 @@ std::string WindowModel::toolBadge(Tool which) const {
         if (toolOfFrameSlider(i) != which) continue;
         const std::int32_t v = sliderValue(frameSlider(i));
         if (v == 0) continue;
-        if (!badge.empty()) badge += " · ";
-        badge += (v > 0 ? "+" : "") + std::to_string(v);
+        if (!badge.empty()) badge += fixed_texts::kSeparator;
+        badge += (v > 0 ? fixed_texts::kPlusSign : "") + std::to_string(v);
     }
     return badge;
 }
@@ -339,12 +339,13 @@ std::string WindowModel::cameraNameOf(const std::string& id) const {
     for (const CameraDevice& device : state.devices) {
         if (device.id == id) return device.name;
     }
-    return "—";
+    return fixed_texts::kNoCamera;
 }
 
 std::string WindowModel::cameraSelectorText() const {
     if (state.devices.empty()) {
-        return state.status == CaptureStatus::searching ? text(mainTexts(language_), MainText::lookingForCameras) : "—";
+        return state.status == CaptureStatus::searching ? text(mainTexts(language_), MainText::lookingForCameras)
+                                                        : fixed_texts::kNoCamera;
     }
     return cameraNameOf(state.deviceId);
 }
@@ -363,7 +364,10 @@ std::string WindowModel::modeInfoText() const {
     const MainTexts& texts = mainTexts(language_);
     std::vector<std::string> lines;
     if (state.activeMode) lines.push_back(std::string(text(texts, MainText::cameraLabel)) + "  " + cameraModeName(*state.activeMode));
-    if (state.fps > 0) lines.push_back(std::string(text(texts, MainText::previewRate)) + "  " + std::to_string(state.fps) + " FPS");
+    if (state.fps > 0) {
+        lines.push_back(std::string(text(texts, MainText::previewRate)) + "  " + std::to_string(state.fps) +
+                        fixed_texts::kFpsSuffix);
+    }
     if (state.switchedToAuto) lines.push_back(text(texts, MainText::switchedToAuto));
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
@@ -397,7 +401,7 @@ std::string WindowModel::lutNameText() const {
     const GradeTexts& texts = gradeTexts(language_);
     if (!document.style.lut) return text(texts, GradeText::noLut);
     const std::string& file = document.style.lut->file;
-    return lut ? file : std::string(text(texts, GradeText::missingLut)) + " · " + file;
+    return lut ? file : std::string(text(texts, GradeText::missingLut)) + fixed_texts::kSeparator + file;
 }
 
 std::string WindowModel::myStylesText() const {
@@ -454,12 +458,12 @@ std::string WindowModel::skinSummary() const {
 // ---- free functions ---------------------------------------------------------------------------------------------
 
 std::string cameraModeName(const CameraMode& mode) {
-    std::string name = std::to_string(mode.width) + " × " + std::to_string(mode.height);
+    std::string name = std::to_string(mode.width) + fixed_texts::kTimes + std::to_string(mode.height);
     const double rate = frameRate(mode);
     if (rate > 0) {
         const bool whole = mode.fpsNumerator % mode.fpsDenominator == 0;
         char text[48];
-        std::snprintf(text, sizeof text, whole ? " · %.0f FPS" : " · %.2f FPS", rate);
+        std::snprintf(text, sizeof text, whole ? fixed_texts::kWholeFpsFormat : fixed_texts::kFractionalFpsFormat, rate);
         name += text;
     }
     return name;

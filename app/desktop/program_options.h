@@ -1,0 +1,29 @@
+#pragma once
+// The desktop program's command line: where the pictures come from and whether the OBS
+// output window opens at start. The program runs without any of it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::desktop {
+
+struct ProgramOptions {
+    bool demo = false;                 // the demo camera instead of the machine's cameras
+    std::optional<std::string> input;  // a YUV4MPEG2 file, or "-" for standard input
+    bool openObsOutput = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads the arguments after the program name. Anything unknown, a missing value or a
+// repeated option is an error: the message says which.
+struct ParsedOptions {
+    ProgramOptions options;
+    std::optional<std::string> error;
+};
+ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments);
+
+std::string programUsage();
+
+}  // namespace lumetra::desktop

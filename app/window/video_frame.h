@@ -1,0 +1,25 @@
+#pragma once
+// Drawing a graded frame: scaled to fit the rectangle with its aspect kept, black bars
+// around it. The frame's pixels are shown in place, never copied.
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include "app/capture/capture_state.h"
+
+namespace lumetra::ui {
+
+// The frame's 0x00RRGGBB words as an image, sharing the frame's memory (valid while the
+// frame lives).
+QImage frameImage(const PreviewFrame& frame);
+
+// Where a frame of this size lands in the rectangle: scale = min(width ratio, height ratio),
+// each side truncated and at least 1, centred with integer division.
+QRect fittedFrameRect(const QRect& rect, int frameWidth, int frameHeight);
+
+// Fills the rectangle black when there is no frame; otherwise draws the frame into
+// fittedFrameRect and the bars around it, never under it.
+void drawVideoFrame(QPainter& painter, const QRect& rect, const PreviewFrame* frame);
+
+}  // namespace lumetra::ui
