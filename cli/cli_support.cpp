@@ -3,41 +3,16 @@
 #include <charconv>
 #include <iostream>
 
-#include "app/files/builtin_styles.h"
 #include "app/texts/grade_texts.h"
 #include "engine/style/setting_paths.h"
 
 namespace lumetra::cli {
 
-namespace {
-
-constexpr std::size_t kFileErrorTextSlot = 19;  // grade texts 19..23 are file error kinds 0..4
-
-std::optional<int> resourceNumber(std::string_view text) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (number < kFirstBuiltinStyle || number > kLastBuiltinStyle) return std::nullopt;
-    return number;
-}
-
-}  // namespace
-
 std::string describe(const GradeFileError& error) {
     const bool known = error.kind >= 0 && error.kind <= GradeFileError::invalidLut;
-    std::string text = known ? kGradeEnglish[kFileErrorTextSlot + static_cast<std::size_t>(error.kind)]
-                             : "File error.";
+    std::string text = known ? lumetra::text(kGradeEnglish, fileErrorText(error.kind)) : "File error.";
     if (!error.detail.empty()) text += " " + error.detail;
     return text;
-}
-
-LoadedStyle loadStyleArgument(std::string_view style) {
-    if (const std::optional<int> number = resourceNumber(style)) return loadBuiltinStyle(*number);
-    for (const BuiltinStyleResource& resource : builtinStyleResources()) {
-        LoadedStyle builtin = loadBuiltinStyle(resource.number);
-        if (builtin.document.name == style) return builtin;
-    }
-    return loadStyleFile(std::filesystem::path(style));
 }
 
 std::pair<std::string, std::string> splitAssignment(std::string_view argument) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/files/grade_files.h"
+#include "app/files/style_argument.h"
 #include "engine/style/style.h"
 
 namespace lumetra::cli {
@@ -34,8 +35,7 @@ using Arguments = std::span<const std::string>;
 // "Could not load the LUT. line 7: expected three numbers".
 std::string describe(const GradeFileError& error);
 
-// A built-in by resource number (200..211) or by its stored name, otherwise a style file.
-LoadedStyle loadStyleArgument(std::string_view style);
+using lumetra::loadStyleArgument;
 
 // Splits "path=value" at the first '='; a missing '=' or an empty path is a usage error.
 std::pair<std::string, std::string> splitAssignment(std::string_view argument);

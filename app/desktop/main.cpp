@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "app/cameras/demo/demo_camera.h"
 #include "app/cameras/stream/stream_backend.h"
 #include "app/desktop/program_options.h"
+#include "app/files/builtin_styles.h"
+#include "app/files/style_argument.h"
 #include "app/runtime/allocator_tuning.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/texts.h"
@@ -65,6 +69,35 @@ std::shared_ptr<CameraBackend> camerasFor(const desktop::ProgramOptions& options
 #endif
 }
 
+// The look given on the command line, read before any window opens.
+struct StartupLook {
+    std::optional<LoadedStyle> style;
+    int builtinIndex = -1;  // the style's built-in button, or -1 for a style file
+    std::optional<LoadedLut> lut;
+};
+
+// An unreadable style or LUT is a start-up error: the message goes to standard error.
+std::optional<StartupLook> readStartupLook(const desktop::ProgramOptions& options) {
+    StartupLook look;
+    try {
+        if (options.style) {
+            if (const std::optional<int> number = builtinStyleNumber(*options.style)) {
+                look.style = loadBuiltinStyle(*number);
+                look.builtinIndex = *number - kFirstBuiltinStyle;
+            } else {
+                look.style = loadStyleFile(*options.style);
+            }
+        }
+        if (options.lut) look.lut = loadLutFile(*options.lut);
+    } catch (const GradeFileError& error) {
+        std::cerr << "lumetra: " << text(kGradeEnglish, fileErrorText(error.kind));
+        if (!error.detail.empty()) std::cerr << " " << error.detail;
+        std::cerr << "\n";
+        return std::nullopt;
+    }
+    return look;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,10 +117,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    const std::optional<StartupLook> look = readStartupLook(parsed.options);
+    if (!look) return 1;
+
     QApplication::setApplicationName(QStringLiteral("lumetra"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(fixed_texts::kAppName));
-    QApplication::setDesktopFileName(QStringLiteral("lumetra"));
+    QApplication::setDesktopFileName(QStringLiteral("org.lumetra.Lumetra"));
     QApplication app(argc, argv);
+    // The program keeps no settings between runs, and Qt's own dialogs would (file dialog
+    // state, the colour dialog's custom colours): their settings go to a folder of this run.
+    QTemporaryDir toolkitSettings;
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, toolkitSettings.path());
+    }
     app.setPalette(darkPalette());
     app.setWindowIcon(QIcon(QStringLiteral(":/lumetra/lumetra.svg")));
 
@@ -103,6 +144,13 @@ int main(int argc, char** argv) {
                               QString::fromUtf8(text(mainTexts(options.language), MainText::startupFailed)));
         return 1;
     }
+    if (look->style) {
+        const int mark = look->builtinIndex >= 0
+                             ? look->builtinIndex + 1
+                             : window->model().rememberStyle(*parsed.options.style, look->style->document.name);
+        window->applyStyle(*look->style, mark);
+    }
+    if (look->lut) window->setLut(*look->lut);
     window->show();
     // Closing the main window ends the program, photo windows included.
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);

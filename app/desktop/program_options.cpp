@@ -20,10 +20,11 @@ ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments) {
             o.demo = true;
         } else if (a == "--obs-output") {
             o.openObsOutput = true;
-        } else if (a == "--input") {
-            if (o.input) return fail("give --input once");
-            if (i + 1 >= arguments.size()) return fail("--input needs a file name, or - for standard input");
-            o.input = arguments[++i];
+        } else if (a == "--input" || a == "--style" || a == "--lut") {
+            std::optional<std::string>& value = a == "--input" ? o.input : a == "--style" ? o.style : o.lut;
+            if (value) return fail("give " + a + " once");
+            if (i + 1 >= arguments.size()) return fail(a + " needs a value");
+            value = arguments[++i];
         } else {
             return fail("unknown argument \"" + a + "\"");
         }
@@ -33,13 +34,16 @@ ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string programUsage() {
-    return "usage: lumetra [--demo | --input FILE|-] [--obs-output]\n"
+    return "usage: lumetra [--demo | --input FILE|-] [--obs-output] [--style STYLE] [--lut FILE.cube]\n"
            "\n"
            "  --demo         show the built-in moving test scene instead of a camera\n"
            "  --input FILE   use a YUV4MPEG2 file (or - for standard input) as the camera,\n"
            "                 played at its frame rate, for example:\n"
            "                 ffmpeg -i clip.mp4 -f yuv4mpegpipe - | lumetra --input -\n"
            "  --obs-output   open the OBS output window at start\n"
+           "  --style STYLE  start with a built-in style, by name (\"Amber Room\") or number\n"
+           "                 (200 to 211), or with a style file\n"
+           "  --lut FILE     start with a .cube LUT\n"
            "  --help         this text\n"
            "  --version      the program's version\n";
 }

@@ -12,6 +12,8 @@ struct ProgramOptions {
     bool demo = false;                 // the demo camera instead of the machine's cameras
     std::optional<std::string> input;  // a YUV4MPEG2 file, or "-" for standard input
     bool openObsOutput = false;
+    std::optional<std::string> style;  // a built-in style by name or number, or a style file
+    std::optional<std::string> lut;    // a .cube file
     bool help = false;
     bool version = false;
 };

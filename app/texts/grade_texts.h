@@ -50,6 +50,12 @@ enum class GradeText : std::size_t {
 };
 static_assert(static_cast<std::size_t>(GradeText::count) == std::tuple_size_v<GradeTexts>);
 
+// The text of a file error of the given kind (0 the dialog, 1 unreadable, 2 not saved, 3 not a
+// style, 4 not a LUT); the kinds follow the texts' order.
+constexpr GradeText fileErrorText(int kind) {
+    return static_cast<GradeText>(static_cast<std::size_t>(GradeText::fileDialogFailed) + static_cast<std::size_t>(kind));
+}
+
 inline constexpr GradeTexts kGradeEnglish = std::to_array<const char*>({
     "Styles",  //  0 Styles tab and Styles heading
     "Auto",  //  1 Auto button

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -40,8 +39,10 @@ int popup(QWidget* anchor, const std::vector<std::string>& items, int checked) {
 
 }  // namespace
 
-MainWindow::MainWindow(MainWindowOptions options) : model_(options.language), options_(std::move(options)) {
+MainWindow::MainWindow(MainWindowOptions options)
+    : model_(options.language), options_(std::move(options)), dialogs_(options_.dialogs ? options_.dialogs : systemDialogs()) {
     setWindowTitle(qs(fixed_texts::kAppName));
+    setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The Windows frame at 96 dpi takes 16 x 39 pixels of the 1010 x 730 smallest window.
     setMinimumSize(kMinimumWidth - 16, kMinimumHeight - 39);
@@ -449,7 +450,7 @@ void MainWindow::onClicked(Control c) {
             toggleObsOutput();
             break;
         case Control::howToConnect:
-            QMessageBox::information(this, qs(fixed_texts::kObsHelpCaption), qs(howToConnectText(model_.language())));
+            dialogs_->inform(this, qs(fixed_texts::kObsHelpCaption), qs(howToConnectText(model_.language())));
             break;
         case Control::skinProtectionToggle:
             model_.toggleSkinProtection();
@@ -470,7 +471,8 @@ void MainWindow::onClicked(Control c) {
             sendGrade();
             break;
         default:
-            break;  // the style, LUT, photo and colour commands
+            onStyleCommand(c);  // the style, LUT, photo and colour commands
+            break;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/window/gradient_track.h"
 #include "app/window/number_field.h"
 #include "app/window/obs_output.h"
+#include "app/window/dialogs.h"
 #include "app/window/painted_widgets.h"
 
 namespace lumetra::ui {
@@ -26,6 +27,7 @@ struct MainWindowOptions {
     std::shared_ptr<CameraBackend> cameras;  // where the pictures come from
     CaptureOptions capture;
     bool openObsOutput = false;  // open the OBS output window at start
+    std::shared_ptr<Dialogs> dialogs;  // Qt's own when empty
 };
 
 class MainWindow : public QWidget {
@@ -46,11 +48,20 @@ public:
     int snapshotsTaken() const { return snapshotsTaken_; }
 
     void toggleObsOutput();
+    // The style and LUT commands, also reached by dropping files on the window.
+    void applyBuiltinStyle(int index);
+    void importStyle(const std::filesystem::path& path);
+    void importLut(const std::filesystem::path& path);
+    // A look given on the command line, applied as the Styles page would apply it.
+    void applyStyle(LoadedStyle loaded, int mark);
+    void setLut(LoadedLut loaded);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct SliderWidgets {
@@ -84,6 +95,14 @@ private:
     void chooseCameraMode();
     void openTool(Tool tool);
     void closeObsOutput();
+    void onStyleCommand(Control c);
+    void chooseUserStyle();
+    void saveStyle();
+    void exportLook();
+    void chooseMakeupColor(bool lips);
+    // Runs a file command; a file error ends it with a warning and changes nothing.
+    template <class Command>
+    void fileCommand(Command&& command);
 
     // Painting (window_painting.cpp).
     void paintButton(QPainter& painter, Control c, const FlatButton& b) const;
@@ -98,6 +117,7 @@ private:
     std::array<SliderWidgets, kSliderCount> sliders_{};
     std::unique_ptr<CameraCapture> capture_;
     QPointer<ObsOutputWindow> obs_;
+    std::shared_ptr<Dialogs> dialogs_;
     int snapshotsTaken_ = 0;
 };
 

@@ -10,10 +10,6 @@
 
 namespace lumetra::ui {
 
-// The frame's 0x00RRGGBB words as an image, sharing the frame's memory (valid while the
-// frame lives).
-QImage frameImage(const PreviewFrame& frame);
-
 // Where a frame of this size lands in the rectangle: scale = min(width ratio, height ratio),
 // each side truncated and at least 1, centred with integer division.
 QRect fittedFrameRect(const QRect& rect, int frameWidth, int frameHeight);
@@ -21,5 +17,9 @@ QRect fittedFrameRect(const QRect& rect, int frameWidth, int frameHeight);
 // Fills the rectangle black when there is no frame; otherwise draws the frame into
 // fittedFrameRect and the bars around it, never under it.
 void drawVideoFrame(QPainter& painter, const QRect& rect, const PreviewFrame* frame);
+
+// The same for a picture of BGRX bytes (B, G, R, unused per pixel, rows without padding),
+// such as a photo thumbnail; null pixels or an empty size give a black rectangle.
+void drawVideoFrame(QPainter& painter, const QRect& rect, const std::uint8_t* bgrx, int width, int height);
 
 }  // namespace lumetra::ui
