@@ -12,6 +12,9 @@ packages=(
   libyuv-dev libturbojpeg0-dev
   ffmpeg  # ffmpeg and ffprobe: the other end in the stream camera and writer tests
   libopencv-dnn-dev libopencv-imgcodecs-dev python3-onnx python3-numpy
+  librsvg2-bin  # renders the application icon's sizes from its SVG
+  xvfb libx11-dev xdotool imagemagick  # the desktop program on a private X server: tests, screenshots
+  desktop-file-utils appstream  # validating the desktop entry and the AppStream metadata
 )
 # The face-mesh networks come from npm; a Node.js that already brings npm is kept as it is.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi

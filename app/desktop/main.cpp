@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
 
     QApplication::setApplicationName(QStringLiteral("lumetra"));
     QApplication::setDesktopFileName(QStringLiteral("org.lumetra.Lumetra"));
-    QApplication app(argc, argv);
+    // Qt would read our --style as its own widget style option: it only sees the program name.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // The program keeps no settings between runs, and Qt's own dialogs would (file dialog
     // state, the colour dialog's custom colours): their settings go to a folder of this run.
     QTemporaryDir toolkitSettings;
@@ -135,7 +137,6 @@ int main(int argc, char** argv) {
     ui::MainWindowOptions options;
     options.language = languageForLocaleName(QLocale::system().uiLanguages().value(0).toStdString());
     options.cameras = camerasFor(parsed.options);
-    options.openObsOutput = parsed.options.openObsOutput;
     std::unique_ptr<ui::MainWindow> window;
     try {
         window = std::make_unique<ui::MainWindow>(options);
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
     }
     if (look->lut) window->setLut(*look->lut);
     window->show();
+    // Opened after the main window, so it starts on top of it.
+    if (parsed.options.openObsOutput) window->toggleObsOutput();
     // Closing the main window ends the program, photo windows included.
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     window->setAttribute(Qt::WA_QuitOnClose, true);

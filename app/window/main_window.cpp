@@ -56,7 +56,6 @@ MainWindow::MainWindow(MainWindowOptions options)
         options_.cameras, options_.capture);
     syncAll();
     sendGrade();
-    if (options_.openObsOutput) toggleObsOutput();
 }
 
 MainWindow::~MainWindow() {

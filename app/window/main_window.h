@@ -26,7 +26,6 @@ struct MainWindowOptions {
     Language language = Language::english;
     std::shared_ptr<CameraBackend> cameras;  // where the pictures come from
     CaptureOptions capture;
-    bool openObsOutput = false;  // open the OBS output window at start
     std::shared_ptr<Dialogs> dialogs;  // Qt's own when empty
 };
 
