@@ -17,7 +17,7 @@ int bakeCommand(std::vector<std::string> arguments) {
                                                        plab::lut::kMaxCubeSize);
     for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
 
-    LoadedStyle loaded = loadStyleArgument(arguments.front());
+    LoadedStyle loaded = loadStyleReporting(arguments.front());
     plab::style::SceneCorrection scene;
     applyAssignments(loaded, scene, assignments, SceneSettings::refused);
     // An override may have removed the LUT's effect (lut.amount=0); the baker reads the amount.

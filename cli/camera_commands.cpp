@@ -200,7 +200,7 @@ int liveCommand(std::vector<std::string> arguments) {
     for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
 
     // The look, as the window would send it.
-    LoadedStyle loaded = styles.empty() ? LoadedStyle{} : loadStyleArgument(styles.front());
+    LoadedStyle loaded = styles.empty() ? LoadedStyle{} : loadStyleReporting(styles.front());
     plab::style::SceneCorrection scene;
     applyAssignments(loaded, scene, assignments, SceneSettings::applied);
     PreviewGrade grade;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "app/texts/fixed_texts.h"
 #include "app/texts/grade_texts.h"
 #include "engine/style/setting_paths.h"
 
@@ -13,6 +14,16 @@ std::string describe(const GradeFileError& error) {
     std::string text = known ? lumetra::text(kGradeEnglish, fileErrorText(error.kind)) : "File error.";
     if (!error.detail.empty()) text += " " + error.detail;
     return text;
+}
+
+LoadedStyle loadStyleReporting(std::string_view style) {
+    LoadedStyle loaded = loadStyleArgument(style);
+    printWarnings(loaded.warnings);
+    if (loaded.document.style.lut && !loaded.lut) {
+        printWarnings({std::string(lumetra::text(kGradeEnglish, GradeText::missingLut)) + fixed_texts::kSeparator +
+                       loaded.document.style.lut->file});
+    }
+    return loaded;
 }
 
 std::pair<std::string, std::string> splitAssignment(std::string_view argument) {

@@ -35,7 +35,10 @@ using Arguments = std::span<const std::string>;
 // "Could not load the LUT. line 7: expected three numbers".
 std::string describe(const GradeFileError& error);
 
-using lumetra::loadStyleArgument;
+// A style argument loaded, with every warning of reading it printed to standard error: the
+// reader's corrections, and a LUT file the style names but that was not found (the style is
+// used without it, as the window does).
+LoadedStyle loadStyleReporting(std::string_view style);
 
 // Splits "path=value" at the first '='; a missing '=' or an empty path is a usage error.
 std::pair<std::string, std::string> splitAssignment(std::string_view argument);

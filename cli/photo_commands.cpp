@@ -34,7 +34,7 @@ constexpr std::int64_t kProgressPixels = 4'000'000;
 
 LoadedStyle styleOrDefault(const std::vector<std::string>& styles) {
     if (styles.size() > 1) throw UsageError("give --style once");
-    return styles.empty() ? LoadedStyle{} : loadStyleArgument(styles.front());
+    return styles.empty() ? LoadedStyle{} : loadStyleReporting(styles.front());
 }
 
 plab::analysis::AutoResult autoResultFor(const std::vector<plab::pipeline::Image8>& photos) {

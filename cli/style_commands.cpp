@@ -20,13 +20,13 @@ int list(const std::vector<std::string>& arguments) {
 
 int show(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) throw UsageError("usage: style show STYLE");
-    std::cout << plab::style::serializeStyle(loadStyleArgument(arguments[0]).document);
+    std::cout << plab::style::serializeStyle(loadStyleReporting(arguments[0]).document);
     return kExitOk;
 }
 
 int get(const std::vector<std::string>& arguments) {
     if (arguments.size() != 2) throw UsageError("usage: style get STYLE PATH");
-    const LoadedStyle loaded = loadStyleArgument(arguments[0]);
+    const LoadedStyle loaded = loadStyleReporting(arguments[0]);
     const std::optional<int32_t> value = plab::style::readSetting(loaded.document, {}, arguments[1]);
     if (!value) throw InputError("\"" + arguments[1] + "\" is not a number or true/false setting of this style");
     std::cout << *value << '\n';
@@ -38,7 +38,7 @@ int set(std::vector<std::string> arguments) {
     if (arguments.size() < 2) throw UsageError("usage: style set STYLE PATH=VALUE [PATH=VALUE ...] -o OUT.json");
     for (std::size_t i = 1; i < arguments.size(); ++i) splitAssignment(arguments[i]);  // usage first
 
-    LoadedStyle loaded = loadStyleArgument(arguments[0]);
+    LoadedStyle loaded = loadStyleReporting(arguments[0]);
     plab::style::SceneCorrection scene;
     applyAssignments(loaded, scene, {arguments.begin() + 1, arguments.end()}, SceneSettings::refused);
     writeGradeFile(output, plab::style::serializeStyle(loaded.document));

@@ -100,7 +100,7 @@ std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
 LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
     plab::style::StyleLoadResult result = plab::style::parseStyle(text);
     if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, result.error);
-    LoadedStyle loaded{std::move(*result.document), nullptr};
+    LoadedStyle loaded{std::move(*result.document), nullptr, std::move(result.warnings)};
     std::optional<plab::style::StyleLut>& lut = loaded.document.style.lut;
     if (!lut) return loaded;
 

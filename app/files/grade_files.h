@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/lut/cube.h"
 #include "engine/style/style.h"
@@ -36,6 +37,8 @@ struct LoadedStyle {
     // The LUT of the style's LUT section, from its embedded text or its file; null when the
     // style has none or its file was not found.
     std::shared_ptr<const plab::lut::CubeLut> lut;
+    // What the style reader corrected while reading ("contrast: out of range, clamped").
+    std::vector<std::string> warnings;
 };
 
 struct LoadedLut {

@@ -64,6 +64,37 @@ TEST(CliStyle, SetClampsWithTheReadersWarningAndWritesTheFile) {
     EXPECT_EQ(json["name"], "Стандартный");
 }
 
+// Every command that reads a style says what the reader corrected, and names a LUT file the
+// style refers to but that is not there; the command still succeeds, without that LUT.
+TEST(CliStyle, ReaderWarningsReachStandardError) {
+    TempDir dir;
+    dir.write("odd.json", R"({"format": "prismlab.style", "params": {"contrast": 400}})");
+    dir.write("lutless.json",
+              R"({"format": "prismlab.style", "params": {"lut": {"file": "gone.cube", "amount": 80}}})");
+    const std::string odd = (dir / "odd.json").string();
+    const std::string lutless = (dir / "lutless.json").string();
+    const std::string photo = std::string(LUMETRA_TEST_DATA) + "/astronaut.png";
+    const struct {
+        std::vector<std::string> args;
+        const char* warning;
+    } cases[] = {
+        {{"style", "show", odd}, "warning: params.contrast: 400 is outside [-100, 100], set to 100"},
+        {{"style", "get", odd, "contrast"}, "warning: params.contrast"},
+        {{"style", "set", odd, "saturation=5", "-o", (dir / "out.json").string()}, "warning: params.contrast"},
+        {{"bake", odd, "--size", "2", "-o", (dir / "odd.cube").string()}, "warning: params.contrast"},
+        {{"grade", photo, "--style", odd, "-o", (dir / "odd.png").string()}, "warning: params.contrast"},
+        {{"style", "show", lutless}, "warning: Missing LUT file · gone.cube"},
+        {{"bake", lutless, "--size", "2", "-o", (dir / "lutless.cube").string()}, "warning: Missing LUT file · gone.cube"},
+        {{"grade", photo, "--style", lutless, "-o", (dir / "lutless.png").string()}, "warning: Missing LUT file"},
+        {{"live", "--demo", "--style", lutless, "--frames", "1", "-o", (dir / "l.y4m").string()}, "warning: Missing LUT file"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args[0] << " " << c.args[1] << ": " << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.warning)) << c.args[0] << " " << c.args[1];
+    }
+}
+
 TEST(CliStyle, FailedSetLeavesTheOldOutputAlone) {
     TempDir dir;
     const auto out = dir.write("out.json", "precious");
