@@ -125,3 +125,12 @@ CameraState CameraCapture::snapshot() {
 }
 
 }  // namespace lumetra
+
+namespace lumetra {
+
+PreviewGrade CameraCapture::grade() const {
+    std::lock_guard lock(impl_->shared->mutex);
+    return impl_->shared->grade;
+}
+
+}  // namespace lumetra

@@ -41,6 +41,8 @@ public:
     void startAuto();
     // The published state; also answers the pending notification.
     CameraState snapshot();
+    // The grade the next frame will be rendered with.
+    PreviewGrade grade() const;
 
 private:
     struct Impl;

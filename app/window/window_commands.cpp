@@ -60,8 +60,15 @@ void MainWindow::applyBuiltinStyle(int index) {
 void MainWindow::importStyle(const std::filesystem::path& path) {
     fileCommand([&] {
         LoadedStyle loaded = loadStyleFile(path);
+        const std::vector<std::string> warnings = loaded.warnings;
         const int mark = model_.rememberStyle(path, loaded.document.name);
         applyStyle(std::move(loaded), mark);
+        // The style is in use; what the reader had to correct in it is worth knowing.
+        if (!warnings.empty()) {
+            QString text;
+            for (const std::string& warning : warnings) text += (text.isEmpty() ? "" : "\n") + qs(warning);
+            dialogs_->warn(this, QString::fromUtf8(fixed_texts::kAppName), text);
+        }
     });
 }
 

@@ -237,4 +237,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(MainWindowTest)
-#include "main_window_test.moc"
+#include "window_test.moc"
