@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -75,9 +76,14 @@ TEST(Desktop, ObsOutputShowsTheGradedPictureAndTheProgramClosesCleanly) {
     if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
     TempDir dir;
 
+    const std::string log = (dir / "lumetra.log").string();
     const pid_t program = ::fork();
     if (program == 0) {
+        // What the program says goes to a file, shown when something fails.
+        if (std::FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
         ::setenv("DISPLAY", x.display().c_str(), 1);
+        // In a sanitizer build: memory that system libraries keep for good is not ours to report.
+        ::setenv("LSAN_OPTIONS", "suppressions=" LUMETRA_LSAN_SUPPRESSIONS, 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::execl(LUMETRA_DESKTOP, LUMETRA_DESKTOP, "--demo", "--obs-output", "--style", "208",
                 static_cast<char*>(nullptr));
@@ -124,9 +130,9 @@ TEST(Desktop, ObsOutputShowsTheGradedPictureAndTheProgramClosesCleanly) {
     if (ended == 0) {
         ::kill(program, SIGKILL);
         ::waitpid(program, &status, 0);
-        FAIL() << "the program did not end within 2 s of closing its window";
+        FAIL() << "the program did not end within 2 s of closing its window\n" << readBytes(log);
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << readBytes(log);
 }
 
 }  // namespace

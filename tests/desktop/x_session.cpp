@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -46,25 +47,32 @@ void collect(Display* display, Window parent, std::vector<Window>& windows) {
 }  // namespace
 
 XSession::XSession() {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return;
+    // A display number nobody uses: no socket and no lock file for it.
+    int number = 50;
+    for (; number < 200; ++number) {
+        const std::string n = std::to_string(number);
+        if (::access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 && ::access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0) {
+            break;
+        }
+    }
+    const std::string display = ":" + std::to_string(number);
     server_ = ::fork();
     if (server_ == 0) {
-        ::close(pipeFds[0]);
-        const std::string fd = std::to_string(pipeFds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         std::_Exit(127);
     }
-    ::close(pipeFds[1]);
-    // Xvfb writes its display number once it accepts connections.
-    char buffer[16] = {};
-    const ssize_t got = server_ > 0 ? ::read(pipeFds[0], buffer, sizeof buffer - 1) : -1;
-    ::close(pipeFds[0]);
-    if (got <= 0) return;
-    display_ = ":" + std::string(buffer, static_cast<std::size_t>(got - (buffer[got - 1] == '\n' ? 1 : 0)));
-    connection_ = XOpenDisplay(display_.c_str());
-    if (connection_ == nullptr) display_.clear();
+    if (server_ <= 0) return;
+    // The server takes a moment to listen; it has failed when it is gone.
+    for (int attempt = 0; attempt < 100 && connection_ == nullptr; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (::waitpid(server_, nullptr, WNOHANG) == server_) {
+            server_ = -1;
+            return;
+        }
+        connection_ = XOpenDisplay(display.c_str());
+    }
+    if (connection_ != nullptr) display_ = display;
 }
 
 XSession::~XSession() {
