@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         QSettings::setPath(format, QSettings::UserScope, toolkitSettings.path());
     }
     app.setPalette(darkPalette());
-    app.setWindowIcon(QIcon(QStringLiteral(":/lumetra/lumetra.svg")));
+    app.setWindowIcon(QIcon(QStringLiteral(":/lumetra/lumetra.png")));
 
     ui::MainWindowOptions options;
     options.language = languageForLocaleName(QLocale::system().uiLanguages().value(0).toStdString());
