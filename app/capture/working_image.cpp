@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/capture/capture_codes.h"
+#include "libyuv/convert_from_argb.h"
 
 namespace lumetra {
 
@@ -28,10 +29,19 @@ void fitSample(const CameraSample& sample, std::int32_t outWidth, std::int32_t o
     image.height = outHeight;
     image.pixels.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 3);
     std::uint8_t* out = image.pixels.data();
+    if (w == outWidth && h == outHeight) {
+        // Nothing to sample: every row is only reordered, B, G, R, X to R, G, B.
+        libyuv::ARGBToRAW(base, static_cast<int>(stride), out, outWidth * 3, outWidth, outHeight);
+        return;
+    }
+    // The source column of each output column, worked out once per frame rather than per pixel.
+    thread_local std::vector<std::int32_t> columns;
+    columns.resize(static_cast<std::size_t>(outWidth));
+    for (std::int64_t x = 0; x < outWidth; ++x) columns[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(4 * (w * x / outWidth));
     for (std::int64_t y = 0; y < outHeight; ++y) {
         const std::uint8_t* row = base + (h * y / outHeight) * stride;
-        for (std::int64_t x = 0; x < outWidth; ++x) {
-            const std::uint8_t* pixel = row + 4 * (w * x / outWidth);
+        for (const std::int32_t column : columns) {
+            const std::uint8_t* pixel = row + column;
             *out++ = pixel[2];
             *out++ = pixel[1];
             *out++ = pixel[0];

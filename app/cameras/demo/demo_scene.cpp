@@ -165,13 +165,19 @@ void DemoScene::draw(std::uint64_t index, std::int32_t width, std::int32_t heigh
             // Into the photo's own frame (turned back by the angle).
             const float px = cosA * dx + sinA * dy;
             const float py = -sinA * dx + cosA * dy;
-            // Distance outside the rounded square: negative inside.
-            const float qx = std::abs(px) - (half - corner);
-            const float qy = std::abs(py) - (half - corner);
-            const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
-                                  std::min(std::max(qx, qy), 0.0f) - corner;
-            const float alpha = 1.0f - smooth(-feather, 0.0f, outside);
-            if (alpha <= 0.0f) continue;
+            // Distance outside the rounded square, negative inside; worked out exactly only near
+            // the edge, where the soft border is.
+            const float ax = std::abs(px), ay = std::abs(py);
+            if (ax >= half + feather || ay >= half + feather) continue;
+            float alpha = 1.0f;
+            if (std::max(ax, ay) > half - corner - feather) {
+                const float qx = ax - (half - corner);
+                const float qy = ay - (half - corner);
+                const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                                      std::min(std::max(qx, qy), 0.0f) - corner;
+                alpha = 1.0f - smooth(-feather, 0.0f, outside);
+                if (alpha <= 0.0f) continue;
+            }
             // Bilinear sample of the portrait.
             const float sx = std::clamp((px + half) * scale - 0.5f, 0.0f, static_cast<float>(last));
             const float sy = std::clamp((py + half) * scale - 0.5f, 0.0f, static_cast<float>(last));
