@@ -46,7 +46,8 @@ std::shared_ptr<const PhotoResult> loadPhoto(const std::filesystem::path& source
     return result;
 }
 
-// The photos dropped onto a window, in order.
+}  // namespace
+
 std::vector<std::filesystem::path> droppedFiles(const QMimeData* mime) {
     std::vector<std::filesystem::path> files;
     if (mime == nullptr || !mime->hasUrls()) return files;
@@ -55,8 +56,6 @@ std::vector<std::filesystem::path> droppedFiles(const QMimeData* mime) {
     }
     return files;
 }
-
-}  // namespace
 
 DroppedFile droppedFileKind(const std::filesystem::path& path) {
     std::string extension = path.extension().string();

@@ -10,6 +10,9 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
+
+class QMimeData;
 
 #include "app/capture/capture_state.h"
 #include "app/photo/photo_decode.h"
@@ -77,5 +80,8 @@ PhotoWindow* openPhotoEditor(QWidget* owner, const PreviewGrade& grade, Language
 // Whether a dropped file is a photo, a LUT or a style, judged by its extension.
 enum class DroppedFile { photo, lut, style, other };
 DroppedFile droppedFileKind(const std::filesystem::path& path);
+
+// The local files of a drop, in order.
+std::vector<std::filesystem::path> droppedFiles(const QMimeData* mime);
 
 }  // namespace lumetra::ui

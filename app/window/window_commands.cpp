@@ -3,8 +3,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QUrl>
 
 #include "app/files/builtin_styles.h"
 #include "app/texts/fixed_texts.h"
@@ -176,21 +174,8 @@ void MainWindow::onStyleCommand(Control c) {
     }
 }
 
-namespace {
-
-std::vector<std::filesystem::path> localFiles(const QMimeData* mime) {
-    std::vector<std::filesystem::path> files;
-    if (mime == nullptr || !mime->hasUrls()) return files;
-    for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
-    }
-    return files;
-}
-
-}  // namespace
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    for (const std::filesystem::path& file : localFiles(event->mimeData())) {
+    for (const std::filesystem::path& file : droppedFiles(event->mimeData())) {
         if (droppedFileKind(file) != DroppedFile::other) {
             event->acceptProposedAction();
             return;
@@ -200,7 +185,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     if (!capture_) return;
-    for (const std::filesystem::path& file : localFiles(event->mimeData())) {
+    for (const std::filesystem::path& file : droppedFiles(event->mimeData())) {
         switch (droppedFileKind(file)) {
             case DroppedFile::photo:
                 openPhotoEditor(this, model_.currentGrade(), model_.language(), dialogs_, file);

@@ -20,42 +20,14 @@
 #include "engine/lut/cube.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_dialogs.h"
+#include "tests/window/window_test_support.h"
 
 using namespace lumetra;
 using namespace lumetra::ui;
+using lumetra::testing::textOf;
+using lumetra::testing::waitUntil;
 
 namespace {
-
-SimulatedCamera camera(const std::string& id) {
-    SimulatedCamera c;
-    c.device = {id, "Camera " + id};
-    for (auto [w, h] : {std::pair{320, 240}, std::pair{160, 120}}) {
-        NativeType t;
-        t.format = PixelFormat::yuyv;
-        t.width = w;
-        t.height = h;
-        t.fpsNumerator = 30;
-        t.fpsDenominator = 1;
-        c.types.push_back(t);
-    }
-    return c;
-}
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-QString textOf(QWidget* widget) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-    return {};
-}
 
 // Chooses the n-th item of the next popup menu once it is open.
 void chooseNextMenuItem(int item) {
@@ -79,7 +51,7 @@ class WindowCommandsTest : public QObject {
     std::shared_ptr<testing::FakeDialogs> dialogs;
     testing::TempDir dir;
 
-    std::unique_ptr<MainWindow> makeWindow(std::vector<SimulatedCamera> cameras = {camera("a")}) {
+    std::unique_ptr<MainWindow> makeWindow(std::vector<SimulatedCamera> cameras = {testing::twoModeCamera("a")}) {
         backend = std::make_shared<SimulatedBackend>(std::move(cameras));
         backend->setFrameInterval(std::chrono::milliseconds(5));
         dialogs = std::make_shared<testing::FakeDialogs>();
@@ -274,7 +246,7 @@ private Q_SLOTS:
     }
 
     void cameraAndModeMenusReachTheEngine() {
-        auto window = makeWindow({camera("a"), camera("b")});
+        auto window = makeWindow({testing::twoModeCamera("a"), testing::twoModeCamera("b")});
         QVERIFY(waitUntil([&] { return window->model().state.status == CaptureStatus::live; }));
         chooseNextMenuItem(1);
         click(*window, Control::cameraSelector);

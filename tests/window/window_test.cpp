@@ -11,47 +11,12 @@
 #include "app/ui/layout.h"
 #include "app/window/main_window.h"
 #include "tests/window/fake_dialogs.h"
+#include "tests/window/window_test_support.h"
 
 using namespace lumetra;
 using namespace lumetra::ui;
-
-namespace {
-
-NativeType type(PixelFormat format, int width, int height) {
-    NativeType t;
-    t.format = format;
-    t.width = width;
-    t.height = height;
-    t.fpsNumerator = 30;
-    t.fpsDenominator = 1;
-    return t;
-}
-
-SimulatedCamera camera(const std::string& id, int width = 320, int height = 240) {
-    SimulatedCamera c;
-    c.device = {id, "Camera " + id};
-    c.types = {type(PixelFormat::yuyv, width, height), type(PixelFormat::yuyv, 160, 120)};
-    return c;
-}
-
-QString textOf(QWidget* widget) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-    return {};
-}
-
-// Processes events until the condition holds or the time runs out.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-}  // namespace
+using lumetra::testing::textOf;
+using lumetra::testing::waitUntil;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -163,7 +128,7 @@ private Q_SLOTS:
         QFETCH(int, openError);
         QFETCH(bool, hasCamera);
         QFETCH(QString, status);
-        SimulatedCamera cam = camera("a");
+        SimulatedCamera cam = testing::twoModeCamera("a");
         cam.openError = openError;
         auto window = makeWindow(hasCamera ? std::vector{cam} : std::vector<SimulatedCamera>{});
         QVERIFY(waitUntil([&] { return QString::fromStdString(window->model().statusText) == status; }));
@@ -171,7 +136,7 @@ private Q_SLOTS:
     }
 
     void manyFramesCostOneNotification() {
-        auto window = makeWindow({camera("a")});
+        auto window = makeWindow({testing::twoModeCamera("a")});
         QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
         QTest::qWait(50);
         const int before = window->snapshotsTaken();
@@ -183,7 +148,7 @@ private Q_SLOTS:
     }
 
     void obsOutputFollowsTheFrameSize() {
-        auto window = makeWindow({camera("a")});
+        auto window = makeWindow({testing::twoModeCamera("a")});
         QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
         window->toggleObsOutput();
         ObsOutputWindow* obs = window->obsOutput();
@@ -205,7 +170,7 @@ private Q_SLOTS:
     }
 
     void closingWhileFramesArriveStopsEverything() {
-        auto window = makeWindow({camera("a")});
+        auto window = makeWindow({testing::twoModeCamera("a")});
         QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
         window->toggleObsOutput();
         window->close();
@@ -216,7 +181,7 @@ private Q_SLOTS:
     }
 
     void slidersReachTheGrade() {
-        auto window = makeWindow({camera("a")});
+        auto window = makeWindow({testing::twoModeCamera("a")});
         QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
         GradientTrack* track = window->sliderTrack(Slider::exposure);
         QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() - 2, track->height() / 2));
