@@ -29,7 +29,7 @@ public:
         }
         const facemesh::RgbImageView view{rgb_.data(), bitmap.width, bitmap.height, std::size_t(bitmap.width) * 3};
         std::vector<BitmapFace> faces;
-        for (const facemesh::FaceDetection& detection : detector_.detect(view, kMinFaceScore)) {
+        for (const facemesh::FaceDetection& detection : detector_.detectAnywhere(view, kMinFaceScore)) {
             faces.push_back(bitmapFace(detection));
         }
         return faces;
