@@ -73,6 +73,8 @@ Cameras
                                   as fast as it can unless --realtime. It runs until N
                                   frames, S seconds, the end of the input, or a camera
                                   failure (exit 2, frames written so far are kept).
+                                  The face work runs as in the window: skin work fitted
+                                  to the face in view, and the style's makeup.
                                   Status changes go to standard error. A virtual camera:
                                   ... -o - | ffmpeg -f yuv4mpegpipe -i - -f v4l2 /dev/video9
 

@@ -1,5 +1,6 @@
 #include "app/capture/frame_work.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
