@@ -24,8 +24,9 @@ void runFaceWorkOnPhoto(const plab::pipeline::Image8& photo, const PreviewGrade&
     const bool needsBox = gradeNeedsFaceWork(grade.uniforms) || preview != SkinPreview::none;
     const bool needsMesh = makeupActive(grade.makeup);
     run.faceFound = false;
-    if (!needsBox && !needsMesh) {
+    if (!needsBox && !needsMesh) {  // nothing looks at the face: nothing to wait for
         run.work.prepare(photo, grade, preview, 0, std::chrono::steady_clock::now(), run.result);
+        run.faceFound = true;
         return;
     }
     for (int round = 0; round < kMaxRounds; ++round) {

@@ -15,7 +15,7 @@ namespace lumetra::cli {
 struct PhotoFaceWork {
     FrameWork work;
     FrameWorkResult result;
-    bool faceFound = false;
+    bool faceFound = false;  // or no face was needed
 };
 
 // Runs FrameWork::prepare on the photo until the face box is there (when the grade or

@@ -179,6 +179,15 @@ TEST(CliGradeFace, WithoutAFaceItWarnsAndGradesPlainly) {
     EXPECT_EQ(readBytes(dir / "plain.png"), readBytes(dir / "face.png"));
 }
 
+TEST(CliGradeFace, AGradeThatLooksAtNoFaceGradesAsWithoutFace) {
+    TempDir dir;
+    ASSERT_EQ(cli({"grade", kPhoto, "--set", "skinProtection=false", "-o", "plain.png"}, dir.path()).exitCode, 0);
+    const auto run = cli({"grade", kPhoto, "--set", "skinProtection=false", "--face", "-o", "face.png"}, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readBytes(dir / "plain.png"), readBytes(dir / "face.png"));
+}
+
 TEST(CliGradeFace, RefusesAPreviewWithoutFaceWorkAndUnknownPreviews) {
     EXPECT_EQ(cli({"grade", kPhoto, "--skin-preview", "mask", "-o", "x.png"}).exitCode, 1);
     EXPECT_EQ(cli({"grade", kPhoto, "--face", "--skin-preview", "pink", "-o", "x.png"}).exitCode, 1);
