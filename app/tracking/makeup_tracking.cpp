@@ -139,16 +139,16 @@ std::optional<plab::face::FaceTracker::Frame> MakeupTracking::update(const plab:
                                                                      Clock::time_point now) {
     if (!impl_) impl_ = std::make_unique<Impl>(factory_);
     Impl& d = *impl_;
+    bool resized = false;
     {
-        std::unique_lock lock(d.mutex);
-        const bool resized = frame.width != d.width || frame.height != d.height;
-        lock.unlock();
-        if (resized) {
-            reset();
-            lock.lock();
-            d.width = frame.width;
-            d.height = frame.height;
-        }
+        std::lock_guard lock(d.mutex);
+        resized = frame.width != d.width || frame.height != d.height;
+    }
+    if (resized) {
+        reset();  // takes the lock itself
+        std::lock_guard lock(d.mutex);
+        d.width = frame.width;
+        d.height = frame.height;
     }
 
     const Nanoseconds t = nanoseconds(now);
