@@ -13,6 +13,7 @@ int lutCommand(std::vector<std::string> arguments);
 int bakeCommand(std::vector<std::string> arguments);
 int gradeCommand(std::vector<std::string> arguments);
 int autoCommand(std::vector<std::string> arguments);
+int facesCommand(std::vector<std::string> arguments);
 int cameraCommand(std::vector<std::string> arguments);
 int liveCommand(std::vector<std::string> arguments);
 

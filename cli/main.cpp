@@ -31,13 +31,26 @@ LUTs
 
 Photos (PNG or JPEG, at most 64 megapixels)
   grade IN -o OUT [--style STYLE] [--set PATH=VALUE ...] [--frame N] [--auto]
+        [--face [--skin-preview mask|check]]
                                   grades a photo at full resolution; OUT ending in .png or
                                   .jpg/.jpeg picks the format (JPEG at quality 94). Without
                                   --style the default style is used; exposure, temperature
                                   and tint set the scene correction, other PATHs the style.
                                   N seeds grain and dither (0 by default), so the same N
                                   gives the same bytes. --auto applies the auto values of
-                                  the photo on top. The source is never written.
+                                  the photo on top. --face runs the live face work on the
+                                  photo: skin protection, zones, undertone and evenness
+                                  fitted to its face, and the style's makeup; without a
+                                  face it warns and grades without. --skin-preview writes
+                                  the skin preview instead (mask: skin tinted pink; check:
+                                  grey frame, skin green to red by its shift) and, for
+                                  check, prints the skin summary. The source is never
+                                  written.
+  faces IN [--draw OUT]           prints the face found in a photo as JSON: the face
+                                  detector's box (left, top, right, bottom) and score, and
+                                  the 478 face-mesh points in pixels, [x, y] each, in mesh
+                                  order; --draw also writes the photo with the box, the
+                                  points and the tracker's landmark groups drawn on it
   auto IN [IN ...] [--style STYLE] [-o OUT.json]
                                   treats each photo as one camera frame and prints the
                                   auto-correction values by setting path (only those it
@@ -60,6 +73,8 @@ Cameras
                                   as fast as it can unless --realtime. It runs until N
                                   frames, S seconds, the end of the input, or a camera
                                   failure (exit 2, frames written so far are kept).
+                                  The face work runs as in the window: skin work fitted
+                                  to the face in view, and the style's makeup.
                                   Status changes go to standard error. A virtual camera:
                                   ... -o - | ffmpeg -f yuv4mpegpipe -i - -f v4l2 /dev/video9
 
@@ -89,6 +104,7 @@ int run(std::vector<std::string> arguments) {
     if (command == "bake") return bakeCommand(std::move(arguments));
     if (command == "grade") return gradeCommand(std::move(arguments));
     if (command == "auto") return autoCommand(std::move(arguments));
+    if (command == "faces") return facesCommand(std::move(arguments));
     if (command == "camera") return cameraCommand(std::move(arguments));
     if (command == "live") return liveCommand(std::move(arguments));
     throw UsageError("unknown command \"" + command + "\"");

@@ -11,11 +11,14 @@
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 #include "app/photo/photo_paths.h"
+#include "app/texts/texts.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/photo_face_work.h"
 #include "engine/analysis/auto_apply.h"
 #include "engine/analysis/auto_solver.h"
 #include "engine/analysis/sample_grid.h"
+#include "engine/analysis/skin_check_text.h"
 #include "engine/chain/uniforms.h"
 #include "engine/core/image_scale.h"
 #include "engine/render/renderer.h"
@@ -54,6 +57,50 @@ std::string slotPath(std::size_t slot) {
     return "hsl." + std::string(plab::style::kChannelNames[slot - kScalarCount]) + ".s";
 }
 
+bool takeFlag(std::vector<std::string>& arguments, std::string_view flag) {
+    const auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end()) return false;
+    arguments.erase(found);
+    return true;
+}
+
+SkinPreview skinPreviewOption(const std::string& text) {
+    if (text == "mask") return SkinPreview::mask;
+    if (text == "check") return SkinPreview::check;
+    throw UsageError("--skin-preview is mask or check, got \"" + text + "\"");
+}
+
+// The grade with the live face work run on the photo: skin protection, zones, undertone
+// and evenness fitted to its face, and its makeup; or the skin preview instead, whose check
+// mode also prints the skin summary. Without a face, the plain grade and a warning.
+plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const std::filesystem::path& input,
+                                     const LoadedStyle& loaded, const plsh::PipelineUniforms& uniforms,
+                                     std::uint32_t frame, SkinPreview preview) {
+    PreviewGrade grade;
+    grade.uniforms = uniforms;
+    grade.lut = loaded.lut;
+    if (loaded.document.style.makeup) grade.makeup = *loaded.document.style.makeup;
+    PhotoFaceWork run;
+    runFaceWorkOnPhoto(photo, grade, preview, run);
+    if (!run.faceFound) {
+        std::cerr << "lumetra-cli: warning: no face found in " << input.string() << "; graded without face work";
+        if (run.work.makeupStatus() == kMakeupFailed) std::cerr << " (" << makeupTexts(Language::english)[5] << ")";
+        std::cerr << '\n';
+        return plab::pipeline::renderSrgbImage(photo, uniforms, frame, loaded.lut.get(), {}, nullptr);
+    }
+    const FrameWorkResult& face = run.result;
+    plab::pipeline::Image8 graded = plab::pipeline::renderSrgbImage(
+        photo, face.renderUniforms, frame, loaded.lut.get(), face.faceMask, face.makeupShape ? &*face.makeupShape : nullptr);
+    if (preview == SkinPreview::none) return graded;
+    std::optional<SkinPreviewImage> painted = run.work.skinPreview(graded);
+    if (!painted) return graded;
+    if (preview == SkinPreview::check) {
+        std::cout << plab::skin::skinCheckText(painted->summary, faceTexts(Language::english)) << '\n';
+        std::cout.flush();
+    }
+    return std::move(painted->image);
+}
+
 }  // namespace
 
 int gradeCommand(std::vector<std::string> arguments) {
@@ -61,13 +108,18 @@ int gradeCommand(std::vector<std::string> arguments) {
     const std::vector<std::string> styles = takeOptionValues(arguments, "--style");
     const std::vector<std::string> assignments = takeOptionValues(arguments, "--set");
     const std::vector<std::string> frames = takeOptionValues(arguments, "--frame");
-    const auto autoFlag = std::find(arguments.begin(), arguments.end(), "--auto");
-    const bool useAuto = autoFlag != arguments.end();
-    if (useAuto) arguments.erase(autoFlag);
+    const std::vector<std::string> previews = takeOptionValues(arguments, "--skin-preview");
+    const bool useAuto = takeFlag(arguments, "--auto");
+    const bool useFace = takeFlag(arguments, "--face");
     if (arguments.size() != 1) {
-        throw UsageError("usage: grade IN -o OUT [--style STYLE] [--set PATH=VALUE ...] [--frame N] [--auto]");
+        throw UsageError(
+            "usage: grade IN -o OUT [--style STYLE] [--set PATH=VALUE ...] [--frame N] [--auto] "
+            "[--face [--skin-preview mask|check]]");
     }
     if (frames.size() > 1) throw UsageError("give --frame once");
+    if (previews.size() > 1) throw UsageError("give --skin-preview once");
+    const SkinPreview preview = previews.empty() ? SkinPreview::none : skinPreviewOption(previews.front());
+    if (preview != SkinPreview::none && !useFace) throw UsageError("--skin-preview works with --face");
     const auto frame = static_cast<std::uint32_t>(
         frames.empty() ? 0 : wholeNumberOption("--frame", frames.front(), 0, std::numeric_limits<int>::max()));
     for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
@@ -93,8 +145,12 @@ int gradeCommand(std::vector<std::string> arguments) {
         std::cerr << "lumetra-cli: grading " << photo.image.width << " × " << photo.image.height << " pixels…\n";
     }
     const plsh::PipelineUniforms uniforms = plab::pipeline::buildUniforms(loaded.document.style, scene);
-    const plab::pipeline::Image8 graded =
-        plab::pipeline::renderSrgbImage(photo.image, uniforms, frame, loaded.lut.get(), {}, nullptr);
+    plab::pipeline::Image8 graded;
+    if (useFace) {
+        graded = gradeWithFace(photo.image, input, loaded, uniforms, frame, preview);
+    } else {
+        graded = plab::pipeline::renderSrgbImage(photo.image, uniforms, frame, loaded.lut.get(), {}, nullptr);
+    }
     if (showProgress) std::cerr << "lumetra-cli: saving…\n";
     exportPhoto(graded, photo.alpha, input, output, format == PhotoFormat::jpeg, /*replace=*/true);
     if (showProgress) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes
 # each parser for a bounded time, runs every test, then runs the tests of the threaded
-# capture code again under ThreadSanitizer.
+# capture and face-tracking code again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,4 @@ ctest --preset dev --parallel 2
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/bin/capture_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/bin/tracking_tests

@@ -58,7 +58,7 @@ struct Iteration {
 class Loop {
 public:
     Loop(const std::shared_ptr<SharedCapture>& shared, CameraBackend& backend, const CaptureOptions& options)
-        : shared_(shared), backend_(backend), options_(options) {}
+        : shared_(shared), backend_(backend), options_(options), work_(options.faceDetector, options.landmarker) {}
 
     void run() {
         for (;;) {

@@ -9,6 +9,8 @@
 #include "app/capture/capture_state.h"
 #include "app/capture/shared_capture.h"
 #include "app/capture/video_device.h"
+#include "app/tracking/face_detector_network.h"
+#include "app/tracking/landmarker_runtime.h"
 
 namespace lumetra {
 
@@ -20,6 +22,9 @@ struct CaptureOptions {
     // writer), where the window only shows the newest. Slow work here slows the loop down,
     // which is the point.
     std::function<void(const PreviewFrame&, const CameraMode&)> onFramePublished;
+    // The face networks of the per-frame face work, made on first use; tests pass stand-ins.
+    FaceDetectorFactory faceDetector = loadBundledFaceDetector;
+    LandmarkerFactory landmarker = loadBundledLandmarker;
 };
 
 // Returns when the record's stopping flag is seen. Camera failures become a failed status

@@ -153,6 +153,7 @@ struct FaceDetector::Impl {
     cv::Mat blob;
     std::vector<cv::Mat> outputs;
     std::vector<cv::String> outputNames{"classificators", "regressors"};
+    std::size_t lastTile = 0;  // the search tile of the last find
 };
 
 FaceDetector::FaceDetector(std::span<const std::uint8_t> onnx) : impl_(std::make_unique<Impl>()) {
@@ -208,6 +209,50 @@ std::vector<FaceDetection> FaceDetector::detect(const RgbImageView& image, float
         d.width *= kDetectorInputSize * toX;
         d.height *= kDetectorInputSize * toY;
         for (Point2& k : d.keypoints) k = toPicture(k);
+    }
+    return found;
+}
+
+std::vector<PictureTile> searchTiles(int width, int height) {
+    constexpr int kMinTiledSide = 64;
+    std::vector<PictureTile> tiles;
+    if (width < kMinTiledSide || height < kMinTiledSide) return tiles;
+    const int tileWidth = width / 2;
+    const int tileHeight = height / 2;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            // The last row and column end at the picture's far edges.
+            const int left = column == 2 ? width - tileWidth : column * width / 4;
+            const int top = row == 2 ? height - tileHeight : row * height / 4;
+            tiles.push_back({left, top, tileWidth, tileHeight});
+        }
+    }
+    return tiles;
+}
+
+std::vector<FaceDetection> FaceDetector::detectAnywhere(const RgbImageView& image, float minScore) {
+    std::vector<FaceDetection> found = detect(image, minScore);
+    if (!found.empty()) return found;
+    const std::vector<PictureTile> tiles = searchTiles(image.width, image.height);
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+        const std::size_t t = (impl_->lastTile + k) % tiles.size();
+        const PictureTile& tile = tiles[t];
+        const RgbImageView view{image.pixels + static_cast<std::size_t>(tile.top) * image.stride +
+                                    static_cast<std::size_t>(tile.left) * 3,
+                                tile.width, tile.height, image.stride};
+        found = detect(view, minScore);
+        if (found.empty()) continue;
+        impl_->lastTile = t;
+        const auto shift = [&](Point2& p) {
+            p.x += static_cast<float>(tile.left);
+            p.y += static_cast<float>(tile.top);
+        };
+        for (FaceDetection& d : found) {
+            d.centreX += static_cast<float>(tile.left);
+            d.centreY += static_cast<float>(tile.top);
+            for (Point2& keypoint : d.keypoints) shift(keypoint);
+        }
+        return found;
     }
     return found;
 }

@@ -52,6 +52,17 @@ struct Letterbox {
 // Fills `square` (kDetectorInputSize squared RGB pixels) with the letterboxed picture on black.
 Letterbox letterbox(const RgbImageView& image, std::span<std::uint8_t> square);
 
+// A rectangle of a picture, in its pixels.
+struct PictureTile {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Where FaceDetector::detectAnywhere looks when the whole picture shows no face: three by
+// three overlapping tiles of half the picture's width and height, row by row, so that a face
+// up to a quarter of the picture wide lies whole in one of them. None for pictures under 64
+// pixels on a side.
+std::vector<PictureTile> searchTiles(int width, int height);
+
 class FaceDetector {
 public:
     // Throws FaceMeshError when the network does not load.
@@ -64,6 +75,12 @@ public:
 
     // Faces whose score reaches minScore, best first. Not for concurrent calls on one object.
     std::vector<FaceDetection> detect(const RgbImageView& image, float minScore);
+
+    // detect(), and when the whole picture shows no face, detect() on the search tiles in turn
+    // (the tile of the last find first, since a face moves little between pictures) until one
+    // shows faces. The network sees the whole picture at 128 pixels, where a face of a tenth
+    // of its width is too small to find; in a tile it is twice the size. Boxes in picture pixels.
+    std::vector<FaceDetection> detectAnywhere(const RgbImageView& image, float minScore);
 
 private:
     struct Impl;

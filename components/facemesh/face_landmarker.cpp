@@ -61,7 +61,7 @@ FaceLandmarker::FaceLandmarker(FaceDetector detector, LandmarkNetwork landmarks)
 std::vector<FaceLandmarks> FaceLandmarker::detect(const RgbImageView& image, const LandmarkerSettings& settings) {
     std::vector<FaceLandmarks> faces;
     if (settings.maxFaces <= 0) return faces;
-    const std::vector<FaceDetection> detections = detector_.detect(image, settings.minDetectionScore);
+    const std::vector<FaceDetection> detections = detector_.detectAnywhere(image, settings.minDetectionScore);
     constexpr int size = kLandmarkInputSize;
     crop_.resize(static_cast<std::size_t>(size) * size * 3);
     for (const FaceDetection& detection : detections) {

@@ -13,6 +13,7 @@
 
 #include "app/cameras/simulated/simulated_camera.h"
 #include "app/capture/camera_capture.h"
+#include "tests/tracking/scripted_networks.h"
 
 namespace lumetra::testing {
 
@@ -55,9 +56,13 @@ public:
 
     // Long enough for the first frame of a large camera in a sanitizer build, short enough
     // for the tests that wait for a stall.
+    // The face networks are stand-ins that never find a face, so the default grade's face
+    // work runs without loading the real ones.
     static CaptureOptions shortStall() {
         CaptureOptions options;
         options.stallTimeout = 2s;
+        options.faceDetector = std::make_shared<DetectorScript>()->factory();
+        options.landmarker = std::make_shared<LandmarkerScript>()->factory();
         return options;
     }
 

@@ -2,6 +2,7 @@
 // bundle container, the detector's decoding and suppression, the regions description, and the
 // edges of the patch sampler (which the photo-based tests rarely reach).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -198,6 +199,35 @@ const std::string kRegions =
     "subset 3 1 2 3\n"
     "head points 3\n"
     "end\n";
+
+TEST(FaceDetectorSearchTiles, CoverEveryFaceUpToAQuarterOfThePictureWithHalfSizedTiles) {
+    for (const auto& [width, height] : {std::pair{640, 480}, {320, 240}, {641, 361}, {64, 64}}) {
+        const std::vector<fm::PictureTile> tiles = fm::searchTiles(width, height);
+        ASSERT_EQ(tiles.size(), 9u) << width << "x" << height;
+        for (const fm::PictureTile& tile : tiles) {
+            EXPECT_EQ(tile.width, width / 2);
+            EXPECT_EQ(tile.height, height / 2);
+            EXPECT_GE(tile.left, 0);
+            EXPECT_GE(tile.top, 0);
+            EXPECT_LE(tile.left + tile.width, width);
+            EXPECT_LE(tile.top + tile.height, height);
+        }
+        EXPECT_EQ(tiles.back().left + tiles.back().width, width);
+        EXPECT_EQ(tiles.back().top + tiles.back().height, height);
+        // Every square a quarter of the width (and height) across lies whole in some tile.
+        const int side = std::min(width, height) / 4;
+        for (int y = 0; y + side <= height; y += 7) {
+            for (int x = 0; x + side <= width; x += 7) {
+                const bool inside = std::any_of(tiles.begin(), tiles.end(), [&](const fm::PictureTile& t) {
+                    return x >= t.left && y >= t.top && x + side <= t.left + t.width && y + side <= t.top + t.height;
+                });
+                ASSERT_TRUE(inside) << width << "x" << height << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(fm::searchTiles(63, 480).size(), 0u);
+    EXPECT_EQ(fm::searchTiles(640, 40).size(), 0u);
+}
 
 TEST(LandmarkRegions, ReadsTheDescription) {
     const fm::LandmarkRegions r = fm::parseLandmarkRegions(kRegions);

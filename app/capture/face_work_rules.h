@@ -1,0 +1,31 @@
+#pragma once
+// When a frame needs face work, and how the style's makeup becomes the shape builder's
+// settings.
+
+#include <cstdint>
+#include <optional>
+
+#include "app/tracking/face_box.h"
+#include "engine/chain/uniforms.h"
+#include "engine/face/landmarks.h"
+#include "engine/makeup/makeup_shape.h"
+#include "engine/style/style.h"
+
+namespace lumetra {
+
+// The grade's own settings look at skin: skin protection, skin zones, undertone or evenness.
+bool gradeNeedsFaceWork(const plsh::PipelineUniforms& uniforms);
+
+// Makeup is switched on and at least one of its layers has a strength.
+bool makeupActive(const plab::style::StyleMakeup& makeup);
+
+// The style's 0..100 makeup amounts as 0..1 (clamped), colours as picked, and the light the
+// colours are seen in: the skin zone's matrix after the scene white balance.
+plab::face::MakeupSettings makeupSettings(const plab::style::StyleMakeup& makeup,
+                                          const plsh::PipelineUniforms& uniforms);
+
+// The bounding box of the face oval, clamped to the image and truncated to whole pixels;
+// nothing when it is empty.
+std::optional<FaceBox> faceOvalBox(const plab::face::LandmarkFrame& face, std::int32_t width, std::int32_t height);
+
+}  // namespace lumetra
