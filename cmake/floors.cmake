@@ -8,6 +8,28 @@
 #   SOURCES adds files that are not in the folder (generated ones).
 #
 # Every floor target is listed in the global property LUMETRA_FLOORS, in the order made.
+#
+# Platform files: a floor's windows/ folder holds what the floor does differently on
+# Windows. Building for Windows, windows/NAME.cpp takes the place of the NAME.cpp beside
+# the folder (the same interface, another system underneath); on every other system the
+# windows/ folder is left out.
+
+function(lumetra_platform_sources out)
+  set(kept)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(folder ${source} DIRECTORY)
+    get_filename_component(name ${source} NAME)
+    get_filename_component(folder_name ${folder} NAME)
+    if(folder_name STREQUAL "windows")
+      if(WIN32)
+        list(APPEND kept ${source})
+      endif()
+    elseif(NOT (WIN32 AND EXISTS ${folder}/windows/${name}))
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
 
 function(lumetra_floor name)
   cmake_parse_arguments(PARSE_ARGV 1 floor "" "FOLDER" "BELOW;SOURCES")
@@ -32,6 +54,7 @@ function(lumetra_floor name)
   list(REMOVE_DUPLICATES allowed)
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  lumetra_platform_sources(sources ${sources})
   list(APPEND sources ${floor_SOURCES})
   if(sources)
     add_library(${target} STATIC ${sources})
