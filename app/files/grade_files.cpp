@@ -1,17 +1,14 @@
 #include "app/files/grade_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "app/files/replacement_file.h"
+#include "app/files/system_error.h"
 #include "app/files/text_encoding.h"
-#include "app/files/unique_fd.h"
 #include "engine/style/style_format.h"
 
 namespace lumetra {
@@ -24,10 +21,6 @@ GradeFileError::GradeFileError(std::int32_t errorKind, std::string errorDetail)
       detail(std::move(errorDetail)) {}
 
 namespace {
-
-std::string systemError(const std::string& what, const fs::path& path) {
-    return what + " " + path.string() + ": " + std::strerror(errno);
-}
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -67,29 +60,6 @@ bool isRegularFile(const fs::path& path) {
 
 }  // namespace
 
-std::string readGradeFile(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot open", path));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw GradeFileError(GradeFileError::readFailed, "not a regular file: " + path.string());
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxGradeFileBytes) {
-        throw GradeFileError(GradeFileError::readFailed, "larger than 64 MiB: " + path.string());
-    }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot read", path));
-        if (got == 0) break;  // the file shrank while we read it
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
     if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     plab::lut::CubeLoadResult result = plab::lut::parseCube(text);
@@ -109,7 +79,8 @@ LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
         return loaded;
     }
     if (styleDirectory.empty() || !isLookupName(lut->file)) return loaded;
-    for (const fs::path& candidate : {styleDirectory / lut->file, styleDirectory / "LUTs" / lut->file}) {
+    const fs::path name = pathFromUtf8(lut->file);
+    for (const fs::path& candidate : {styleDirectory / name, styleDirectory / "LUTs" / name}) {
         if (!isRegularFile(candidate)) continue;
         lut->data = readGradeFile(candidate);
         loaded.lut = parseLut(lut->data);

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <random>
+
+#include "app/files/temporary_name.h"
 
 namespace lumetra {
 
@@ -37,14 +37,8 @@ fs::path folderOf(const fs::path& file) {
 std::optional<ReplacementFile> ReplacementFile::createIn(const fs::path& folder) {
     // Like mkstemp, but with ordinary permissions: mkstemp makes 0600 files, and changing
     // the umask to work around that is unsafe while other threads create files.
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        return std::mt19937_64((std::uint64_t{device()} << 32) ^ device());
-    }();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = (folder / "lmt").string();
-        for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof(kLetters) - 1)];
+        std::string name = (folder / temporaryFileName()).string();
         UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (fd.valid()) return ReplacementFile(std::move(name), std::move(fd));
         if (errno != EEXIST) break;

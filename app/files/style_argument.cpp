@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/files/builtin_styles.h"
+#include "app/files/text_encoding.h"
 
 namespace lumetra {
 
@@ -30,7 +31,7 @@ std::optional<int> builtinStyleNumber(std::string_view style) {
 
 LoadedStyle loadStyleArgument(std::string_view style) {
     if (const std::optional<int> number = builtinStyleNumber(style)) return loadBuiltinStyle(*number);
-    return loadStyleFile(std::filesystem::path(style));
+    return loadStyleFile(pathFromUtf8(style));
 }
 
 }  // namespace lumetra

@@ -72,4 +72,8 @@ std::string utf8Text(std::u16string_view utf16) {
     return out;
 }
 
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 }  // namespace lumetra
