@@ -3,20 +3,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <algorithm>
-#include <string>
 
 namespace lumetra {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool equalIgnoringAsciiCase(const std::string& text, std::string_view lowerCase) {
-    return std::equal(text.begin(), text.end(), lowerCase.begin(), lowerCase.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
 
 QString comparablePath(const fs::path& path) {
     std::error_code error;
@@ -26,15 +18,6 @@ QString comparablePath(const fs::path& path) {
 }
 
 }  // namespace
-
-PhotoFormat photoFormatForExtension(const fs::path& path) {
-    const std::string extension = path.extension().string();
-    if (equalIgnoringAsciiCase(extension, ".png")) return PhotoFormat::png;
-    if (equalIgnoringAsciiCase(extension, ".jpg") || equalIgnoringAsciiCase(extension, ".jpeg")) {
-        return PhotoFormat::jpeg;
-    }
-    return PhotoFormat::none;
-}
 
 bool isSourcePhoto(const fs::path& source, const fs::path& destination) {
     if (QString::compare(comparablePath(source), comparablePath(destination), Qt::CaseInsensitive) == 0) {
