@@ -1,12 +1,13 @@
 // lumetra-cli: the headless side of Lumetra for scripts. Exit status 0 on success,
 // 1 for wrong arguments, 2 for bad input or a failed read or write.
 
-#include <QLoggingCategory>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/photo/codec_messages.h"
 #include "app/runtime/allocator_tuning.h"
+#include "app/runtime/program_arguments.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -115,16 +116,15 @@ int run(std::vector<std::string> arguments) {
 int main(int argc, char** argv) {
     using namespace lumetra::cli;
     lumetra::keepFrameBuffersAllocated();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const lumetra::Utf8Console console;
+    std::vector<std::string> arguments = lumetra::programArguments(argc, argv);
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h") {
             std::cout << kHelp;
             return kExitOk;
         }
     }
-    // The image plugins' own chatter ("libpng warning: iCCP: ...") is not for our users;
-    // real failures reach them as our error texts.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    lumetra::hideCodecChatter();
     try {
         return run(std::move(arguments));
     } catch (const UsageError& error) {

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
 #include <QSettings>
@@ -18,6 +17,7 @@
 #include "app/files/builtin_styles.h"
 #include "app/files/style_argument.h"
 #include "app/runtime/allocator_tuning.h"
+#include "app/runtime/ui_language.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/texts.h"
 #include "app/window/drawing_kit.h"
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     app.setWindowIcon(QIcon(QStringLiteral(":/lumetra/lumetra.png")));
 
     ui::MainWindowOptions options;
-    options.language = languageForLocaleName(QLocale::system().uiLanguages().value(0).toStdString());
+    options.language = userInterfaceLanguage();
     options.cameras = camerasFor(parsed.options);
     std::unique_ptr<ui::MainWindow> window;
     try {

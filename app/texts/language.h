@@ -2,6 +2,7 @@
 // The interface language, chosen once at start-up from the system locale; there is no setting
 // and no switch at run time.
 
+#include <cstdint>
 #include <string_view>
 
 namespace lumetra {
@@ -17,6 +18,14 @@ constexpr Language languageForLocaleName(std::string_view localeName) {
     const bool russian = language.size() == 2 && (language[0] == 'r' || language[0] == 'R') &&
                          (language[1] == 'u' || language[1] == 'U');
     return russian ? Language::russian : Language::english;
+}
+
+// A Windows language identifier (LANGID, as GetUserDefaultUILanguage gives it): Russian
+// when its primary language, the low 10 bits, is LANG_RUSSIAN (0x19), in any country.
+constexpr Language languageForLanguageId(std::uint16_t languageId) {
+    constexpr std::uint16_t kPrimaryLanguageMask = 0x3FF;
+    constexpr std::uint16_t kLangRussian = 0x19;
+    return (languageId & kPrimaryLanguageMask) == kLangRussian ? Language::russian : Language::english;
 }
 
 }  // namespace lumetra
