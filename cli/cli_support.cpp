@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "app/files/text_encoding.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/grade_texts.h"
 #include "engine/style/setting_paths.h"
@@ -58,7 +59,7 @@ std::filesystem::path takeOutput(std::vector<std::string>& arguments, bool requi
         return {};
     }
     if (outputs.front().empty()) throw UsageError("the output file name is empty");
-    return outputs.front();
+    return pathFromUtf8(outputs.front());
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "app/files/text_encoding.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -7,7 +8,7 @@ namespace lumetra::cli {
 
 int lutCommand(std::vector<std::string> arguments) {
     if (arguments.size() != 2 || arguments[0] != "check") throw UsageError("usage: lut check FILE.cube");
-    const LoadedLut loaded = loadLutFile(arguments[1]);
+    const LoadedLut loaded = loadLutFile(pathFromUtf8(arguments[1]));
     std::cout << "size: " << loaded.lut->size << '\n' << "title: " << loaded.lut->title << '\n';
     return kExitOk;
 }

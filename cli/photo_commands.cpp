@@ -7,18 +7,17 @@
 #include <iostream>
 #include <limits>
 
+#include "app/files/text_encoding.h"
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 #include "app/photo/photo_paths.h"
-#include "app/texts/texts.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "cli/photo_face_work.h"
+#include "cli/photo_face_grade.h"
 #include "engine/analysis/auto_apply.h"
 #include "engine/analysis/auto_solver.h"
 #include "engine/analysis/sample_grid.h"
-#include "engine/analysis/skin_check_text.h"
 #include "engine/chain/uniforms.h"
 #include "engine/core/image_scale.h"
 #include "engine/render/renderer.h"
@@ -70,37 +69,6 @@ SkinPreview skinPreviewOption(const std::string& text) {
     throw UsageError("--skin-preview is mask or check, got \"" + text + "\"");
 }
 
-// The grade with the live face work run on the photo: skin protection, zones, undertone
-// and evenness fitted to its face, and its makeup; or the skin preview instead, whose check
-// mode also prints the skin summary. Without a face, the plain grade and a warning.
-plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const std::filesystem::path& input,
-                                     const LoadedStyle& loaded, const plsh::PipelineUniforms& uniforms,
-                                     std::uint32_t frame, SkinPreview preview) {
-    PreviewGrade grade;
-    grade.uniforms = uniforms;
-    grade.lut = loaded.lut;
-    if (loaded.document.style.makeup) grade.makeup = *loaded.document.style.makeup;
-    PhotoFaceWork run;
-    runFaceWorkOnPhoto(photo, grade, preview, run);
-    if (!run.faceFound) {
-        std::cerr << "lumetra-cli: warning: no face found in " << input.string() << "; graded without face work";
-        if (run.work.makeupStatus() == kMakeupFailed) std::cerr << " (" << makeupTexts(Language::english)[5] << ")";
-        std::cerr << '\n';
-        return plab::pipeline::renderSrgbImage(photo, uniforms, frame, loaded.lut.get(), {}, nullptr);
-    }
-    const FrameWorkResult& face = run.result;
-    plab::pipeline::Image8 graded = plab::pipeline::renderSrgbImage(
-        photo, face.renderUniforms, frame, loaded.lut.get(), face.faceMask, face.makeupShape ? &*face.makeupShape : nullptr);
-    if (preview == SkinPreview::none) return graded;
-    std::optional<SkinPreviewImage> painted = run.work.skinPreview(graded);
-    if (!painted) return graded;
-    if (preview == SkinPreview::check) {
-        std::cout << plab::skin::skinCheckText(painted->summary, faceTexts(Language::english)) << '\n';
-        std::cout.flush();
-    }
-    return std::move(painted->image);
-}
-
 }  // namespace
 
 int gradeCommand(std::vector<std::string> arguments) {
@@ -123,7 +91,7 @@ int gradeCommand(std::vector<std::string> arguments) {
     const auto frame = static_cast<std::uint32_t>(
         frames.empty() ? 0 : wholeNumberOption("--frame", frames.front(), 0, std::numeric_limits<int>::max()));
     for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
-    const std::filesystem::path input = arguments.front();
+    const std::filesystem::path input = pathFromUtf8(arguments.front());
 
     const PhotoFormat format = photoFormatForExtension(output);
     if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType);
@@ -167,7 +135,7 @@ int autoCommand(std::vector<std::string> arguments) {
 
     LoadedStyle loaded = styleOrDefault(styles);
     std::vector<plab::pipeline::Image8> photos;
-    for (const std::string& input : arguments) photos.push_back(decodePhoto(input).image);
+    for (const std::string& input : arguments) photos.push_back(decodePhoto(pathFromUtf8(input)).image);
     const plab::analysis::AutoResult result = autoResultFor(photos);
 
     plab::style::Json json = plab::style::Json::object();

@@ -1,0 +1,41 @@
+#include "cli/photo_face_grade.h"
+
+#include <iostream>
+#include <optional>
+
+#include "app/texts/texts.h"
+#include "cli/photo_face_work.h"
+#include "engine/analysis/skin_check_text.h"
+#include "engine/render/renderer.h"
+
+namespace lumetra::cli {
+
+plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const std::filesystem::path& input,
+                                     const LoadedStyle& loaded, const plsh::PipelineUniforms& uniforms,
+                                     std::uint32_t frame, SkinPreview preview) {
+    PreviewGrade grade;
+    grade.uniforms = uniforms;
+    grade.lut = loaded.lut;
+    if (loaded.document.style.makeup) grade.makeup = *loaded.document.style.makeup;
+    PhotoFaceWork run;
+    runFaceWorkOnPhoto(photo, grade, preview, run);
+    if (!run.faceFound) {
+        std::cerr << "lumetra-cli: warning: no face found in " << input.string() << "; graded without face work";
+        if (run.work.makeupStatus() == kMakeupFailed) std::cerr << " (" << makeupTexts(Language::english)[5] << ")";
+        std::cerr << '\n';
+        return plab::pipeline::renderSrgbImage(photo, uniforms, frame, loaded.lut.get(), {}, nullptr);
+    }
+    const FrameWorkResult& face = run.result;
+    plab::pipeline::Image8 graded = plab::pipeline::renderSrgbImage(
+        photo, face.renderUniforms, frame, loaded.lut.get(), face.faceMask, face.makeupShape ? &*face.makeupShape : nullptr);
+    if (preview == SkinPreview::none) return graded;
+    std::optional<SkinPreviewImage> painted = run.work.skinPreview(graded);
+    if (!painted) return graded;
+    if (preview == SkinPreview::check) {
+        std::cout << plab::skin::skinCheckText(painted->summary, faceTexts(Language::english)) << '\n';
+        std::cout.flush();
+    }
+    return std::move(painted->image);
+}
+
+}  // namespace lumetra::cli
