@@ -1,0 +1,109 @@
+#include "app/files/replacement_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+
+#include "app/files/temporary_name.h"
+#include "app/files/text_encoding.h"
+#include "app/files/windows/windows_errors.h"
+
+namespace lumetra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One rename that replaces the destination (atomic on NTFS, so a crash leaves either the
+// old or the new file) and reaches the disk before it returns. ReplaceFileW would also carry
+// the old file's security descriptor over, but it renames twice, through a backup name, and
+// leaves a moment without any file at the destination. A folder at the destination makes
+// the move fail and stays as it was.
+bool moveReplacing(const fs::path& from, const fs::path& to) {
+    const DWORD old = GetFileAttributesW(to.c_str());
+    // A read-only file is one the user asked not to be changed; Windows refuses to replace
+    // it, and so does this layer wherever it runs (Wine would replace it).
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // The old file's own attributes (hidden, system, archive) go over to the new file.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) && (old & kKept)) {
+        SetFileAttributesW(from.c_str(), old & kKept);
+    }
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move itself refuses an existing destination, so a
+// file made there meanwhile is never replaced.
+bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
+
+fs::path folderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+std::optional<ReplacementFile> ReplacementFile::createIn(const fs::path& folder) {
+    // Like GetTempFileNameW with the prefix "lmt", with random letters rather than a counter.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = folder / temporaryFileName();
+        // No sharing: nobody else reads or changes the file before it takes its place.
+        UniqueHandle handle(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle.valid()) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errnoForWindowsError(error);
+            break;
+        }
+        // The rest of the file layer writes through a C runtime descriptor, as on Linux.
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle.release());
+            DeleteFileW(path.c_str());
+            errno = EMFILE;
+            break;
+        }
+        handle.release();  // the descriptor owns it now
+        return ReplacementFile(path.string(), UniqueFd(fd));
+    }
+    return std::nullopt;
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : name_(std::move(other.name_)), fd_(std::move(other.fd_)), committed_(std::exchange(other.committed_, true)) {}
+
+ReplacementFile::~ReplacementFile() {
+    fd_.close();
+    if (!committed_) DeleteFileW(pathFromUtf8(name_).c_str());
+}
+
+bool ReplacementFile::finish() {
+    if (!fd_.valid()) return false;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
+    const bool flushed = FlushFileBuffers(handle) != 0;
+    if (!flushed) keepLastErrorAsErrno();
+    return fd_.close() && flushed;
+}
+
+bool ReplacementFile::commit(const fs::path& destination, Replace replace) {
+    if (fd_.valid() && !finish()) return false;
+    const fs::path temporary = pathFromUtf8(name_);
+    const bool moved = replace == Replace::allowed ? moveReplacing(temporary, destination)
+                                                   : moveWithoutReplacing(temporary, destination);
+    if (!moved) {
+        keepLastErrorAsErrno();
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+}  // namespace lumetra
