@@ -71,8 +71,12 @@ inline float3 srgbEncode(float3 c) { return {srgbEncode(c.x), srgbEncode(c.y), s
 // ---- Oklab -------------------------------------------------------------------------------
 // Colours in Oklab are float3 (L, a, b) in x, y, z.
 
-// sign(x)*|x|^(1/3); cbrt keeps the sign by definition and is the most accurate form.
-inline float signedCbrt(float x) { return std::cbrt(x); }
+// sign(x)*|x|^(1/3); cbrt keeps the sign by definition and is the most accurate form. The
+// float cube roots of the C libraries differ in the last bit (mingw-w64's is not correctly
+// rounded), and a last bit can move a colour on the boundary between two gamut fits, such
+// as a pure primary, to the other fit; the double cube root rounded to float is the same
+// on every system.
+inline float signedCbrt(float x) { return static_cast<float>(std::cbrt(static_cast<double>(x))); }
 
 inline float3 oklabFromLinear(float3 c) {
     const float l = 0.4122214708f * c.x + 0.5363325363f * c.y + 0.0514459929f * c.z;
