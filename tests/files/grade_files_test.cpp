@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +19,12 @@ using testing::readBytes;
 using testing::TempDir;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
+
+#if defined(_WIN32)
+constexpr bool kFileNamesIgnoreCase = true;  // Windows finds a file under its name in any case
+#else
+constexpr bool kFileNamesIgnoreCase = false;
+#endif
 
 const std::string kCubeBody = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
 const std::string kCube = "TITLE \"Two\"\n" + kCubeBody;
@@ -48,7 +57,11 @@ TEST(ReadGradeFile, FailuresAreKindOne) {
     TempDir dir;
     EXPECT_EQ(kindThrownBy([&] { readGradeFile(dir / "missing.json"); }), GradeFileError::readFailed);
     EXPECT_EQ(kindThrownBy([&] { readGradeFile(dir.path()); }), GradeFileError::readFailed) << "a folder";
+#if defined(_WIN32)
+    EXPECT_EQ(kindThrownBy([&] { readGradeFile("NUL"); }), GradeFileError::readFailed) << "a device";
+#else
     EXPECT_EQ(kindThrownBy([&] { readGradeFile("/dev/zero"); }), GradeFileError::readFailed) << "a device";
+#endif
     EXPECT_EQ(readGradeFile(dir.write("bin", std::string("a\0b\r\n", 5))), std::string("a\0b\r\n", 5));
 }
 
@@ -98,7 +111,7 @@ TEST(ParseGrade, FileReferencesAreLookedUpOnlyAsBareCubeNames) {
         bool found;
     } cases[] = {
         {"beside.cube", true},  {"inlut.cube", true},        {"upper.CUBE", true},
-        {"UPPER.cube", false},  {"notes.txt", false},        {"looks/deep.cube", false},
+        {"UPPER.cube", kFileNamesIgnoreCase},  {"notes.txt", false},        {"looks/deep.cube", false},
         {"../x.cube", false},   {"missing.cube", false},     {"LUTs", false},
         {"/etc/x.cube", false}, {"looks\\\\deep.cube", false},
     };
@@ -151,6 +164,7 @@ TEST(WriteGradeFile, FailedMoveKeepsTheOldTarget) {
               GradeFileError::writeFailed);
 }
 
+#if !defined(_WIN32)
 // A file-size limit makes the write itself fail part of the way through, as a full
 // disk would.
 TEST(WriteGradeFile, WriteFailingMidwayLeavesTheOldFileByteIdentical) {
@@ -172,6 +186,7 @@ TEST(WriteGradeFile, WriteFailingMidwayLeavesTheOldFileByteIdentical) {
     EXPECT_EQ(readBytes(target), old);
     EXPECT_THAT(dir.names(), ElementsAre("style.json"));
 }
+#endif
 
 }  // namespace
 }  // namespace lumetra

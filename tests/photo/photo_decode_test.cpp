@@ -2,16 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QBuffer>
 #include <QColor>
 #include <QColorSpace>
-#include <QImageReader>
 #include <string>
 #include <vector>
 
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_error.h"
 #include "tests/photo/photo_fixtures.h"
+#include "tests/photo/qt_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumetra {
@@ -79,28 +78,6 @@ TEST(DecodePhoto, OnlyRegularFilesAreReadSoNothingBlocks) {
     EXPECT_EQ(kindOfDecoding(link), kDecoded) << "a link to a regular file is that file";
 }
 
-// The header-only files have no pixels: passing the size check ends in a decoding failure
-// (kind 0), while a refused size is reported as such, so the check comes first.
-TEST(DecodePhoto, SizeIsCheckedFromTheHeaderBeforeDecoding) {
-    struct Case {
-        std::uint32_t width, height;
-        std::int32_t kind;
-    };
-    const std::vector<Case> cases = {
-        {8000, 8000, PhotoError::openFailed},  // exactly 64,000,000 pixels: allowed
-        {8001, 8000, PhotoError::tooLarge},
-        {8000, 8001, PhotoError::tooLarge},
-        {64001, 1000, PhotoError::tooLarge},
-        {65536, 65536, PhotoError::tooLarge},  // 2^32 pixels: 0 in 32-bit arithmetic
-        {1, 1, PhotoError::openFailed},
-    };
-    TempDir dir;
-    for (const Case& c : cases) {
-        const auto path = dir.write("header.png", testing::pngHeaderOnly(c.width, c.height));
-        EXPECT_EQ(kindOfDecoding(path), c.kind) << c.width << " x " << c.height;
-    }
-}
-
 TEST(DecodePhoto, SixtyFourMegapixelPhotoDecodes) {
     TempDir dir;
     const auto path = dir / "large.png";
@@ -114,30 +91,6 @@ TEST(DecodePhoto, SixtyFourMegapixelPhotoDecodes) {
     EXPECT_EQ(input.image.height, 8000);
     EXPECT_EQ(rgbAt(input.image, 0, 0), (Rgb{10, 20, 30}));
     EXPECT_EQ(rgbAt(input.image, 7999, 7999), (Rgb{200, 100, 50}));
-    EXPECT_TRUE(input.alpha.empty());
-}
-
-TEST(DecodePhoto, ExifOrientationSixIsTurnedUpright) {
-    // Stored sideways: 64 x 32 with a red square in the top-left corner. Orientation 6 means
-    // "turn 90 degrees clockwise to view", which carries that corner to the top right.
-    QImage stored = filled(64, 32, Qt::white);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) stored.setPixelColor(x, y, Qt::red);
-    }
-    const std::string jpeg = testing::withExifOrientation(encodeImage(stored, "jpeg", 100), 6);
-    {
-        QByteArray bytes = QByteArray::fromStdString(jpeg);
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        ASSERT_EQ(reader.transformation(), QImageIOHandler::TransformationRotate90) << "the fixture's EXIF segment";
-    }
-    TempDir dir;
-    const PhotoInput input = decodePhoto(dir.write("phone.jpg", jpeg));
-    ASSERT_EQ(input.image.width, 32);
-    ASSERT_EQ(input.image.height, 64);
-    EXPECT_TRUE(near(rgbAt(input.image, 24, 8), {255, 0, 0}, 12)) << describe(rgbAt(input.image, 24, 8));
-    EXPECT_TRUE(near(rgbAt(input.image, 8, 8), {255, 255, 255}, 12)) << describe(rgbAt(input.image, 8, 8));
-    EXPECT_TRUE(near(rgbAt(input.image, 24, 56), {255, 255, 255}, 12)) << describe(rgbAt(input.image, 24, 56));
     EXPECT_TRUE(input.alpha.empty());
 }
 

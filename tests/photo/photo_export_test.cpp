@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -94,13 +97,16 @@ TEST(ExportPhoto, OntoTheSourceIsRefusedAndWritesNothing) {
     TempDir dir;
     const auto source = dir.write("Photo.png", "the original");
     fs::create_hard_link(source, dir / "hard.png");
+    std::vector<fs::path> destinations = {source,       dir / "photo.PNG", dir / "PHOTO.png",
+                                          dir / "sub" / ".." / "Photo.png", dir / "hard.png"};
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows, and Wine makes none
     fs::create_symlink(source, dir / "soft.png");
+    destinations.push_back(dir / "soft.png");
+#endif
     fs::create_directory(dir / "sub");
     const std::vector<std::string> before = dir.names();
 
-    for (const fs::path& destination :
-         {source, dir / "photo.PNG", dir / "PHOTO.png", dir / "sub" / ".." / "Photo.png", dir / "hard.png",
-          dir / "soft.png"}) {
+    for (const fs::path& destination : destinations) {
         for (bool jpeg : {false, true}) {
             for (bool replace : {false, true}) {
                 EXPECT_EQ(kindOfExport(gradient(), {}, source, destination, jpeg, replace), PhotoError::sameAsSource)
@@ -151,6 +157,7 @@ TEST(ExportPhoto, MalformedPictureIsRefusedBeforeWriting) {
     EXPECT_TRUE(dir.names().empty());
 }
 
+#if !defined(_WIN32)
 TEST(ExportPhoto, ReplacingOverwritesAndTheFileGetsOrdinaryPermissions) {
     TempDir dir;
     const auto destination = dir.write("out.jpg", "old contents");
@@ -164,6 +171,7 @@ TEST(ExportPhoto, ReplacingOverwritesAndTheFileGetsOrdinaryPermissions) {
     ASSERT_EQ(::stat(destination.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u) << "0666 less the umask, not the temporary file's 0600";
 }
+#endif
 
 TEST(ExportPhoto, RelativeDestinationIsWrittenBesideTheWorkingFolder) {
     TempDir dir;

@@ -1,13 +1,10 @@
 #pragma once
-// Photo files made on the fly: pictures encoded with Qt, and PNG headers and EXIF segments
-// assembled byte by byte where a test needs exactly those bytes.
+// Photo files made on the fly: PNG headers and EXIF segments assembled byte by byte where a
+// test needs exactly those bytes, and small pictures. Pictures encoded with Qt are in
+// qt_fixtures.h.
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
 #include <array>
 #include <cstdlib>
 #include <cstdint>
@@ -21,16 +18,6 @@
 namespace lumetra::testing {
 
 using Rgb = std::array<std::uint8_t, 3>;
-
-inline std::string encodeImage(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (quality >= 0) writer.setQuality(quality);
-    EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
-    return bytes.toStdString();
-}
 
 inline void appendBytes(std::string& out, std::initializer_list<unsigned> bytes) {
     for (unsigned byte : bytes) out.push_back(static_cast<char>(byte));

@@ -33,29 +33,37 @@ TEST(IsSourcePhoto, SameNameInAnyCaseOrSameFileUnderAnotherName) {
     const auto source = dir.write("Été.png", "photo");
     dir.write("other.png", "another photo");
     fs::create_hard_link(source, dir / "hard.png");
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows, and Wine makes none
     fs::create_symlink(source, dir / "soft.png");
+#endif
     fs::create_directory(dir / "sub");
+    // Relative to the working folder, which must be on the source's drive on Windows.
+    const fs::path previousFolder = fs::current_path();
+    fs::current_path(dir / "sub");
     const fs::path relative = fs::relative(source);
 
     struct Case {
         fs::path destination;
         bool same;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {source, true},
         {dir / "été.PNG", true},  // case folding beyond ASCII; this name does not exist on disk
         {dir / "ÉTÉ.png", true},
-        {dir / "sub" / ".." / "." / "Été.png", true},
+        {dir / "sub/.././Été.png", true},
         {relative, true},
         {dir / "hard.png", true},
-        {dir / "soft.png", true},
         {dir / "other.png", false},
         {dir / "new.png", false},
         {dir / "Été.png.png", false},
-        {dir / "sub" / "Été.png", false},
+        {dir / "sub/Été.png", false},
     };
+#if !defined(_WIN32)
+    cases.push_back({dir / "soft.png", true});
+#endif
     for (const Case& c : cases) EXPECT_EQ(isSourcePhoto(source, c.destination), c.same) << c.destination;
     EXPECT_FALSE(isSourcePhoto(dir / "gone.png", dir / "also-gone.png")) << "errors count as different files";
+    fs::current_path(previousFolder);
 }
 
 TEST(PhotoError, KindSelectsTheEnglishText) {

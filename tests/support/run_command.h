@@ -1,8 +1,6 @@
 #pragma once
 // Runs a program with arguments and collects its exit status and both output streams.
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +15,15 @@ struct CommandResult {
     std::string out;
     std::string err;
 };
+
+}  // namespace lumetra::testing
+
+#if defined(_WIN32)
+#include "tests/support/windows/run_command.h"
+#else
+#include <sys/wait.h>
+
+namespace lumetra::testing {
 
 inline std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
@@ -42,3 +49,4 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
 }
 
 }  // namespace lumetra::testing
+#endif

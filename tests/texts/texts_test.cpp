@@ -332,6 +332,28 @@ TEST(Language, RussianForAnyRussianLocaleOnly) {
         EXPECT_EQ(languageForLocaleName(c.locale), c.expected) << '"' << c.locale << '"';
 }
 
+// Windows language identifiers: the primary language is the low 10 bits, the country the
+// upper six, so every Russian variant and nothing else is Russian.
+TEST(Language, RussianFromTheWindowsLanguageIdInAnyCountry) {
+    struct Case {
+        std::uint16_t languageId;
+        Language expected;
+    };
+    const std::vector<Case> cases = {
+        {0x0419, Language::russian},  // ru-RU
+        {0x0819, Language::russian},  // ru-MD
+        {0x0019, Language::russian},  // Russian without a country
+        {0x0409, Language::english},  // en-US
+        {0x0422, Language::english},  // uk-UA
+        {0x0423, Language::english},  // be-BY
+        {0x0000, Language::english},  // neutral
+        {0x0418, Language::english},  // ro-RO, one below
+        {0x041A, Language::english},  // hr-HR, one above
+        {0xFC19, Language::russian},  // every country bit set
+    };
+    for (const Case& c : cases) EXPECT_EQ(languageForLanguageId(c.languageId), c.expected) << std::hex << c.languageId;
+}
+
 TEST(Language, PicksTheMatchingVariantOfEveryTable) {
     EXPECT_EQ(&mainTexts(Language::english), &kEnglish);
     EXPECT_EQ(&mainTexts(Language::russian), &kRussian);
