@@ -15,6 +15,9 @@ packages=(
   librsvg2-bin  # renders the application icon's sizes from its SVG
   xvfb libx11-dev xdotool imagemagick  # the desktop program on a private X server: tests, screenshots
   desktop-file-utils appstream  # validating the desktop entry and the AppStream metadata
+  # The Windows build: mingw-w64 with POSIX threads, GoogleTest's sources to build it with,
+  # Wine to run its tests, zip for the package.
+  g++-mingw-w64-x86-64-posix googletest wine64 zip
 )
 # The face-mesh networks come from npm; a Node.js that already brings npm is kept as it is.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi

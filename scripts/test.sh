@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes
-# each parser for a bounded time, runs every test, then runs the tests of the threaded
-# capture and face-tracking code again under ThreadSanitizer.
+# each parser for a bounded time, runs every test, builds for Windows and runs those tests
+# under Wine (with the Linux and Windows programs compared), then runs the tests of the
+# threaded capture and face-tracking code again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,8 @@ cmake --build --preset dev
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}" scripts/fuzz.sh
 
 ctest --preset dev --parallel 2
+
+scripts/test-windows.sh
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
