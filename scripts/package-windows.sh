@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds lumetra-cli for Windows x64 and packs it with a short README and the licence texts
+# of what is built into it (the C++ runtime, the mingw-w64 runtime and winpthreads, nlohmann
+# JSON) into build/lumetra-cli-windows-x64.zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target lumetra-cli
+
+name=lumetra-cli-windows-x64
+stage=build/package/$name
+rm -rf build/package "build/$name.zip"
+mkdir -p "$stage/licenses"
+cp build/windows/bin/lumetra-cli.exe "$stage/"
+cp resources/windows/README.txt "$stage/"
+# Debian's copyright files hold each library's licence text.
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime-libstdc++.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-runtime-winpthreads.txt"
+cp /usr/share/doc/nlohmann-json3-dev/copyright "$stage/licenses/nlohmann-json.txt"
+(cd build/package && zip -qr "../$name.zip" "$name")
+echo "build/$name.zip"
