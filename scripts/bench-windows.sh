@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The render benchmarks of the Linux release build and of the Windows build under Wine, one
+# after the other in one run, for comparing. Arguments go to both benchmark programs, e.g.
+# scripts/bench-windows.sh --benchmark_filter=640x480
+# Debian has no Windows build of Google Benchmark: its source package is fetched once with
+# apt-get source into build/sources (this enables Debian's source index if it is off) and
+# compiled with the Windows toolchain in build/windows-bench, beside the test build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh
+sources=build/sources
+if ! ls "$sources"/benchmark-*/CMakeLists.txt >/dev/null 2>&1; then
+  if ! apt-get source --print-uris benchmark >/dev/null 2>&1; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+      $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+  mkdir -p "$sources"
+  (cd "$sources" && apt-get source --download-only benchmark && tar xzf benchmark_*.orig.tar.gz)
+fi
+benchmark_source=$(dirname "$(ls -d "$root/$sources"/benchmark-*/CMakeLists.txt | head -1)")
+
+cmake --preset windows -B build/windows-bench -DLUMETRA_TESTS=OFF -DLUMETRA_BENCH=ON \
+  -DLUMETRA_BENCHMARK_SOURCE="$benchmark_source" >/dev/null
+cmake --build build/windows-bench --target lumetra_bench
+cmake --preset release >/dev/null
+cmake --build --preset release --target lumetra_bench
+
+echo "cores: $(nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "== Linux: build/release/bin/lumetra_bench"
+build/release/bin/lumetra_bench "$@"
+echo "== Windows under Wine: build/windows-bench/bin/lumetra_bench.exe"
+scripts/wine-run.sh build/windows-bench/bin/lumetra_bench.exe "$@"
