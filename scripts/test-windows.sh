@@ -22,6 +22,9 @@ cmake --build "$linux_build" --target lumetra-cli platform_agreement >/dev/null
 linux_cli=$linux_build/bin/lumetra-cli
 windows_cli=build/windows/bin/lumetra-cli.exe
 compare=$linux_build/bin/platform_agreement
+# As for the Linux tests: the sanitizer runtime of g++ 12 crashes at exit on the dynamic TLS
+# of Qt's dlopen()ed image plugins unless __tls_get_addr is left alone.
+export ASAN_OPTIONS=intercept_tls_get_addr=0
 failed=0
 # Wine sees the Linux root as drive Z:.
 windows_path() { echo "Z:$root/$1"; }
