@@ -59,11 +59,13 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
+    const DWORD startError = result.exitCode == -1 ? GetLastError() : 0;
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
     result.out = readBytes(capture / "out");
     result.err = readBytes(capture / "err");
+    if (startError != 0) result.err += "runCommand: CreateProcessW failed with error " + std::to_string(startError);
     return result;
 }
 
