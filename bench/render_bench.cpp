@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,22 @@ void renderFrames(benchmark::State& state, const Grade& grade, std::int32_t widt
                                                benchmark::Counter::kIsRate);
 }
 
+// The same render at a camera's pace: the machine idles between frames as it does live, so
+// each render starts with cooler caches and sleeping worker threads. Only the render counts.
+void renderPaced(benchmark::State& state, const Grade& grade, std::int32_t width, std::int32_t height) {
+    const Image8& frame = frameOfSize(width, height);
+    std::uint32_t frameNumber = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        const auto start = std::chrono::steady_clock::now();
+        Image8 graded =
+            plab::pipeline::renderSrgbImage(frame, grade.uniforms, frameNumber++, grade.lut.get(), {}, nullptr);
+        benchmark::DoNotOptimize(graded.pixels.data());
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 benchmark::internal::Benchmark* addRender(const std::string& name, Grade grade, std::int32_t width,
                                           std::int32_t height) {
     return benchmark::RegisterBenchmark(name.c_str(),
@@ -80,6 +97,13 @@ void registerRenders() {
     for (int resource = lumetra::kFirstBuiltinStyle; resource <= lumetra::kLastBuiltinStyle; ++resource) {
         addRender("render_640x480/style_" + std::to_string(resource), builtinGrade(resource), 640, 480);
     }
+    benchmark::RegisterBenchmark("render_640x480_every_33ms/style_200",
+                                 [grade = builtinGrade(200)](benchmark::State& state) {
+                                     renderPaced(state, grade, 640, 480);
+                                 })
+        ->UseManualTime()
+        ->Iterations(150)
+        ->Unit(benchmark::kMillisecond);
     // A full-size photo export with the heaviest style; a few runs are enough at this size.
     addRender("render_6000x4000/style_200", builtinGrade(200), 6000, 4000)->Iterations(3);
 }
