@@ -84,7 +84,9 @@ plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const 
     runFaceWorkOnPhoto(photo, grade, preview, run);
     if (!run.faceFound) {
         std::cerr << "lumetra-cli: warning: no face found in " << input.string() << "; graded without face work";
-        if (run.work.makeupStatus() == kMakeupFailed) std::cerr << " (" << makeupTexts(Language::english)[5] << ")";
+        if (run.work.makeupStatus() == kMakeupFailed) {
+            std::cerr << " (" << text(makeupTexts(Language::english), MakeupText::couldNotStart) << ")";
+        }
         std::cerr << '\n';
         return plab::pipeline::renderSrgbImage(photo, uniforms, frame, loaded.lut.get(), {}, nullptr);
     }

@@ -29,10 +29,7 @@ constexpr int kPollMilliseconds = 50;
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
-QString errorText(const PhotoTexts& texts, std::int32_t kind) {
-    const auto id = static_cast<PhotoText>(static_cast<std::size_t>(PhotoText::unreadable) + static_cast<std::size_t>(kind));
-    return qs(text(texts, id));
-}
+QString errorText(const PhotoTexts& texts, std::int32_t kind) { return qs(text(texts, photoErrorText(kind))); }
 
 // Decodes and grades on a thread of its own; the window takes the result from the future.
 std::shared_ptr<const PhotoResult> loadPhoto(const std::filesystem::path& source, const PreviewGrade& grade) {

@@ -5,7 +5,6 @@
 
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_paths.h"
-#include "app/texts/photo_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumetra {
@@ -59,13 +58,22 @@ TEST(IsSourcePhoto, SameNameInAnyCaseOrSameFileUnderAnotherName) {
 }
 
 TEST(PhotoError, KindSelectsTheEnglishText) {
-    for (PhotoError::Kind kind : {PhotoError::openFailed, PhotoError::tooLarge, PhotoError::wrongType,
-                                  PhotoError::saveFailed, PhotoError::sameAsSource}) {
-        const PhotoError error(kind);
-        EXPECT_EQ(error.kind, kind);
-        EXPECT_STREQ(error.what(), kPhotoEnglish[10 + static_cast<std::size_t>(kind)]);
+    const struct {
+        PhotoError::Kind kind;
+        const char* text;
+    } cases[] = {
+        {PhotoError::openFailed, "Could not open this photo."},
+        {PhotoError::tooLarge, "The photo is too large. Use an image up to 64 megapixels."},
+        {PhotoError::wrongType, "Choose a PNG or JPEG file."},
+        {PhotoError::saveFailed, "Could not save the photo."},
+        {PhotoError::sameAsSource, "Choose a different name to preserve the original."},
+    };
+    for (const auto& c : cases) {
+        const PhotoError error(c.kind, "x.png: why");
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_STREQ(error.what(), c.text);
+        EXPECT_EQ(error.detail, "x.png: why");
     }
-    EXPECT_STREQ(PhotoError(PhotoError::tooLarge).what(), "The photo is too large. Use an image up to 64 megapixels.");
 }
 
 }  // namespace
