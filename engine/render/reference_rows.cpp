@@ -9,6 +9,7 @@
 #include "engine/chain/grain.h"
 #include "engine/chain/pixel_stages.h"
 #include "engine/core/color_math.h"
+#include "engine/lut/lut_step.h"
 #include "engine/makeup/makeup_pass.h"
 #include "engine/render/fields.h"
 #include "engine/render/render_job.h"
@@ -25,8 +26,6 @@ float3 decodePixel(const std::uint8_t* rgb, const std::array<float, 256>& decode
     return {decoded[rgb[0]], decoded[rgb[1]], decoded[rgb[2]]};
 }
 
-float3 clamp01(float3 v) { return {plsh::clamp01(v.x), plsh::clamp01(v.y), plsh::clamp01(v.z)}; }
-
 // Triangular dither in (-1, 1) code values from one hash: the sum-of-two-uniforms shape
 // obtained from a single uniform by inverting its distribution.
 float ditherOffset(std::uint32_t hash) {
@@ -40,14 +39,6 @@ std::uint8_t ditheredByte(float linear, std::uint32_t hash) {
     const float v = plsh::clamp01(plsh::srgbEncode(linear));
     const float code = std::floor(v * 255.0f + ditherOffset(hash) + 0.5f);
     return static_cast<std::uint8_t>(std::clamp(code, 0.0f, 255.0f));
-}
-
-// The LUT works on sRGB-encoded values in 0..1 and blends with the graded colour by amount.
-float3 applyLut(float3 graded, const lut::CubeLut& table, float amount) {
-    const float3 encoded = clamp01(plsh::srgbEncode(plsh::max(graded, 0.0f)));
-    const float3 looked = lookUpLut(table, encoded);
-    const float3 mixed = encoded + (looked - encoded) * amount;
-    return plsh::srgbDecode(mixed);
 }
 
 // Grain that has to come after the LUT or the makeup touches lightness only, with no
@@ -136,7 +127,7 @@ void renderRowsReference(const FrameJob& job, RowRange rows) {
                 std::copy(in, in + 3, out);
                 continue;
             }
-            if (job.lut != nullptr) graded = applyLut(graded, *job.lut, job.frameUniforms.lutAmount);
+            if (job.lut != nullptr) graded = lut::applyLut(graded, *job.lut, job.frameUniforms.lutAmount);
             if (job.grainLate && job.grainOn) graded = addGrainLate(graded, grain, grainAmount);
 
             const auto ditherColumn = static_cast<std::uint32_t>(x);

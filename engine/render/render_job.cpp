@@ -48,9 +48,4 @@ FrameJob makeFrameJob(const Image8& image, Image8& output, const PipelineUniform
     return job;
 }
 
-float3 lookUpLut(const lut::CubeLut& table, float3 encoded) {
-    const float3 looked = lut::sample(table, encoded);
-    return {plsh::clamp01(looked.x), plsh::clamp01(looked.y), plsh::clamp01(looked.z)};
-}
-
 }  // namespace plab::pipeline

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/lut/cube.h"
+#include "engine/lut/lut_step.h"
 #include "engine/makeup/makeup_pass.h"
 #include "engine/render/fast/fast_rows.h"
 #include "engine/render/render_job.h"
@@ -34,7 +35,7 @@ void checkImage(const Image8& image) {
 const FrameJob& jobOf(const void* context) { return *static_cast<const FrameJob*>(context); }
 
 void lookUpLutStep(const void* context, float rgb[3]) {
-    const float3 looked = lookUpLut(*jobOf(context).lut, {rgb[0], rgb[1], rgb[2]});
+    const float3 looked = lut::lookUpLut(*jobOf(context).lut, {rgb[0], rgb[1], rgb[2]});
     rgb[0] = looked.x;
     rgb[1] = looked.y;
     rgb[2] = looked.z;
