@@ -33,7 +33,7 @@ namespace {
 constexpr std::int32_t kFrameWidth = 640;
 constexpr std::int32_t kFrameHeight = 480;
 // Photos above this many pixels take long enough to deserve a progress line.
-constexpr std::int64_t kProgressPixels = 4'000'000;
+constexpr std::size_t kProgressPixels = 4'000'000;
 
 LoadedStyle styleOrDefault(const std::vector<std::string>& styles) {
     if (styles.size() > 1) throw UsageError("give --style once");
@@ -140,11 +140,10 @@ int gradeCommand(std::vector<std::string> arguments) {
         plab::analysis::applyAutoValues(autoResultFor({photo.image}), scene, loaded.document.style);
     }
 
-    const auto pixels = std::int64_t{photo.image.width} * photo.image.height;
-    const bool showProgress = pixels > kProgressPixels;
+    const bool showProgress = photo.image.pixelCount() > kProgressPixels;
     const auto start = std::chrono::steady_clock::now();
     if (showProgress) {
-        std::cerr << "lumetra-cli: grading " << photo.image.width << " × " << photo.image.height << " pixels…\n";
+        std::cerr << "lumetra-cli: grading " << photo.image.width() << " × " << photo.image.height() << " pixels…\n";
     }
     const plsh::PipelineUniforms uniforms = plab::pipeline::buildUniforms(loaded.document.style, scene);
     plab::pipeline::Image8 graded;

@@ -90,18 +90,14 @@ PhotoInput decodePhoto(const std::filesystem::path& path) {
     if (image.format() != QImage::Format_RGBA8888) throw PhotoError(PhotoError::openFailed);
 
     PhotoInput input;
-    plab::pipeline::Image8& picture = input.image;
-    picture.width = image.width();
-    picture.height = image.height();
-    const std::size_t width = static_cast<std::size_t>(picture.width);
-    const std::size_t pixelCount = width * static_cast<std::size_t>(picture.height);
-    picture.pixels.resize(pixelCount * 3);
-    if (keepAlpha) input.alpha.resize(pixelCount);
+    input.image = plab::pipeline::Image8(image.width(), image.height());
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    if (keepAlpha) input.alpha.resize(input.image.pixelCount());
 
     bool opaque = true;
-    for (int y = 0; y < picture.height; ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         const std::uint8_t* rgba = image.constScanLine(y);
-        std::uint8_t* rgb = picture.pixels.data() + static_cast<std::size_t>(y) * width * 3;
+        std::uint8_t* rgb = input.image.at(0, y);
         for (std::size_t x = 0; x < width; ++x) {
             rgb[3 * x] = rgba[4 * x];
             rgb[3 * x + 1] = rgba[4 * x + 1];

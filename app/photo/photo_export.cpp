@@ -21,16 +21,16 @@ namespace {
 // The picture handed to the encoder. Without alpha it is a view of the graded pixels, which
 // saves a full-size copy of a large photo.
 QImage encoderImage(const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg) {
-    const int width = graded.width;
-    const int height = graded.height;
+    const int width = graded.width();
+    const int height = graded.height();
     if (alpha.empty()) {
-        return QImage(graded.pixels.data(), width, height, qsizetype{width} * 3, QImage::Format_RGB888);
+        return QImage(graded.data(), width, height, qsizetype{width} * 3, QImage::Format_RGB888);
     }
     QImage image(width, height, jpeg ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
     if (image.isNull()) saveFailed();
     for (int y = 0; y < height; ++y) {
         const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const std::uint8_t* rgb = graded.pixels.data() + rowStart * 3;
+        const std::uint8_t* rgb = graded.data() + rowStart * 3;
         const std::uint8_t* a = alpha.data() + rowStart;
         std::uint8_t* out = image.scanLine(y);
         for (int x = 0; x < width; ++x, rgb += 3) {
@@ -62,8 +62,7 @@ void encodeInto(int fd, const QImage& image, bool jpeg) {
 
 bool isWellFormed(const plab::pipeline::Image8& image, const std::vector<std::uint8_t>& alpha) {
     if (image.empty()) return false;
-    const std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    return image.pixels.size() == pixelCount * 3 && (alpha.empty() || alpha.size() == pixelCount);
+    return alpha.empty() || alpha.size() == image.pixelCount();
 }
 
 }  // namespace

@@ -21,10 +21,9 @@ std::uint8_t overBackground(std::uint32_t colour, std::uint32_t alpha, std::uint
 
 PhotoThumbnail photoThumbnail(const plab::pipeline::Image8& image, const std::vector<std::uint8_t>& alpha) {
     if (image.empty()) return {};
-    const std::int64_t width = image.width;
-    const std::int64_t height = image.height;
+    const std::int64_t width = image.width();
+    const std::int64_t height = image.height();
     const std::size_t pixelCount = static_cast<std::size_t>(width * height);
-    if (image.pixels.size() != pixelCount * 3) return {};
     const bool transparent = alpha.size() == pixelCount;
 
     const std::int64_t longest = std::max(width, height);
@@ -40,7 +39,7 @@ PhotoThumbnail photoThumbnail(const plab::pipeline::Image8& image, const std::ve
         const std::int64_t sourceY = y * height / thumbHeight;
         for (std::int64_t x = 0; x < thumbWidth; ++x, out += 4) {
             const std::size_t source = static_cast<std::size_t>(sourceY * width + x * width / thumbWidth);
-            const std::uint8_t* rgb = image.pixels.data() + source * 3;
+            const std::uint8_t* rgb = image.data() + source * 3;
             const std::uint32_t a = transparent ? alpha[source] : 255;
             const std::uint32_t grey = (x / 12 + y / 12) % 2 == 1 ? 121 : 92;
             out[0] = overBackground(rgb[2], a, grey);

@@ -123,8 +123,8 @@ void PhotoWindow::poll() {
     if (load_.valid() && load_.wait_for(0s) == std::future_status::ready) {
         try {
             result_ = load_.get();
-            setStatus(QString::number(result_->graded.width) + qs(fixed_texts::kTimes) +
-                      QString::number(result_->graded.height));
+            setStatus(QString::number(result_->graded.width()) + qs(fixed_texts::kTimes) +
+                      QString::number(result_->graded.height()));
             export_->setEnabled(true);
             if (isActiveWindow()) export_->setFocus();
         } catch (const PhotoError& error) {

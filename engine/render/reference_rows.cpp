@@ -53,8 +53,8 @@ float3 addGrainLate(float3 graded, float noise, float amount) {
 
 void renderRowsReference(const FrameJob& job, RowRange rows) {
     const Image8& source = job.source;
-    const std::int32_t width = source.width;
-    const std::int32_t height = source.height;
+    const std::int32_t width = source.width();
+    const std::int32_t height = source.height();
     const float2 size{static_cast<float>(width), static_cast<float>(height)};
     const PipelineUniforms& u = job.renderUniforms;
     const FrameFields& fields = job.fields;
@@ -81,8 +81,8 @@ void renderRowsReference(const FrameJob& job, RowRange rows) {
 
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t index = rowStart + static_cast<std::size_t>(x);
-            const std::uint8_t* in = source.pixels.data() + 3 * index;
-            std::uint8_t* out = job.output.pixels.data() + 3 * index;
+            const std::uint8_t* in = source.data() + 3 * index;
+            std::uint8_t* out = job.output.data() + 3 * index;
             const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
 
             const bool inRegion = job.makeup != nullptr && plsh::insideMakeupRegion(job.makeupBox, p);

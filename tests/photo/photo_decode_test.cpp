@@ -110,8 +110,8 @@ TEST(DecodePhoto, SixtyFourMegapixelPhotoDecodes) {
         ASSERT_TRUE(QImageWriter(QString::fromStdString(path.string()), "png").write(picture));
     }
     const PhotoInput input = decodePhoto(path);
-    EXPECT_EQ(input.image.width, 8000);
-    EXPECT_EQ(input.image.height, 8000);
+    EXPECT_EQ(input.image.width(), 8000);
+    EXPECT_EQ(input.image.height(), 8000);
     EXPECT_EQ(rgbAt(input.image, 0, 0), (Rgb{10, 20, 30}));
     EXPECT_EQ(rgbAt(input.image, 7999, 7999), (Rgb{200, 100, 50}));
     EXPECT_TRUE(input.alpha.empty());
@@ -133,8 +133,8 @@ TEST(DecodePhoto, ExifOrientationSixIsTurnedUpright) {
     }
     TempDir dir;
     const PhotoInput input = decodePhoto(dir.write("phone.jpg", jpeg));
-    ASSERT_EQ(input.image.width, 32);
-    ASSERT_EQ(input.image.height, 64);
+    ASSERT_EQ(input.image.width(), 32);
+    ASSERT_EQ(input.image.height(), 64);
     EXPECT_TRUE(near(rgbAt(input.image, 24, 8), {255, 0, 0}, 12)) << describe(rgbAt(input.image, 24, 8));
     EXPECT_TRUE(near(rgbAt(input.image, 8, 8), {255, 255, 255}, 12)) << describe(rgbAt(input.image, 8, 8));
     EXPECT_TRUE(near(rgbAt(input.image, 24, 56), {255, 255, 255}, 12)) << describe(rgbAt(input.image, 24, 56));
@@ -183,9 +183,9 @@ TEST(DecodePhoto, PngPixelFormatsBecomeRgbAndStraightAlpha) {
     for (const Case& c : cases) {
         const std::string png = encodeImage(c.picture, "png");
         const PhotoInput input = decodePhoto(dir.write("picture.png", png));
-        EXPECT_EQ(input.image.width, 2) << c.name;
-        EXPECT_EQ(input.image.height, 1) << c.name;
-        EXPECT_EQ(input.image.pixels, c.rgb) << c.name;
+        EXPECT_EQ(input.image.width(), 2) << c.name;
+        EXPECT_EQ(input.image.height(), 1) << c.name;
+        EXPECT_EQ(input.image.pixels(), c.rgb) << c.name;
         EXPECT_EQ(input.alpha, c.alpha) << c.name;
         if (std::string_view(c.name) == "16-bit") {
             EXPECT_EQ(testing::pngBitDepth(png), 16) << "the fixture";

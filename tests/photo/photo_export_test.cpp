@@ -57,14 +57,14 @@ TEST(ExportPhoto, PngKeepsStraightAlphaOrIsTwentyFourBit) {
     EXPECT_EQ(testing::pngColourType(withAlpha), 6) << "RGBA";
     EXPECT_EQ(testing::pngBitDepth(withAlpha), 8);
     const PhotoInput back = decodePhoto(dir / "alpha.png");
-    EXPECT_EQ(back.image.pixels, graded.pixels);
+    EXPECT_EQ(back.image.pixels(), graded.pixels());
     EXPECT_EQ(back.alpha, alpha);
 
     exportPhoto(graded, {}, dir / "source.png", dir / "opaque.png", false, false);
     const std::string opaque = readBytes(dir / "opaque.png");
     EXPECT_EQ(testing::pngColourType(opaque), 2) << "RGB";
     EXPECT_EQ(testing::pngBitDepth(opaque), 8);
-    EXPECT_EQ(decodePhoto(dir / "opaque.png").image.pixels, graded.pixels);
+    EXPECT_EQ(decodePhoto(dir / "opaque.png").image.pixels(), graded.pixels());
 }
 
 TEST(ExportPhoto, TransparentPngBecomesJpegOverWhite) {
@@ -82,7 +82,7 @@ TEST(ExportPhoto, TransparentPngBecomesJpegOverWhite) {
     EXPECT_TRUE(readBytes(dir / "flat.jpg").starts_with("\xFF\xD8")) << "a JPEG file";
 
     const PhotoInput back = decodePhoto(dir / "flat.jpg");
-    ASSERT_EQ(back.image.width, 48);
+    ASSERT_EQ(back.image.width(), 48);
     EXPECT_TRUE(back.alpha.empty());
     EXPECT_TRUE(near(rgbAt(back.image, 8, 8), {255, 255, 255}, 4)) << describe(rgbAt(back.image, 8, 8));
     // ((255 - 128) * 255 + 0 * 128 + 127) / 255 = 127
@@ -142,9 +142,6 @@ TEST(ExportPhoto, FailuresLeaveNoTemporaryFileAndTouchNothing) {
 
 TEST(ExportPhoto, MalformedPictureIsRefusedBeforeWriting) {
     TempDir dir;
-    Image8 shortRows = gradient();
-    shortRows.pixels.pop_back();
-    EXPECT_EQ(kindOfExport(shortRows, {}, dir / "s.png", dir / "a.png", false, false), PhotoError::saveFailed);
     EXPECT_EQ(kindOfExport(gradient(), std::vector<std::uint8_t>(3, 0), dir / "s.png", dir / "b.png", false, false),
               PhotoError::saveFailed);
     EXPECT_EQ(kindOfExport(Image8{}, {}, dir / "s.png", dir / "c.png", true, false), PhotoError::saveFailed);
@@ -158,7 +155,7 @@ TEST(ExportPhoto, ReplacingOverwritesAndTheFileGetsOrdinaryPermissions) {
     const std::int32_t result = kindOfExport(gradient(), {}, dir / "source.png", destination, true, true);
     ::umask(previousMask);
     ASSERT_EQ(result, kExported);
-    EXPECT_EQ(decodePhoto(destination).image.width, 5);
+    EXPECT_EQ(decodePhoto(destination).image.width(), 5);
     EXPECT_THAT(dir.names(), ::testing::ElementsAre("out.jpg"));
     struct stat info {};
     ASSERT_EQ(::stat(destination.c_str(), &info), 0);
