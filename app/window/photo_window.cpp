@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 
+#include "app/files/ascii_case.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 #include "app/photo/photo_paths.h"
@@ -55,10 +55,8 @@ std::vector<std::filesystem::path> droppedFiles(const QMimeData* mime) {
 }
 
 DroppedFile droppedFileKind(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") return DroppedFile::photo;
+    if (photoFormatForExtension(path) != PhotoFormat::none) return DroppedFile::photo;
+    const std::string extension = asciiLowerCase(path.extension().string());
     if (extension == ".cube") return DroppedFile::lut;
     if (extension == ".json") return DroppedFile::style;
     return DroppedFile::other;

@@ -79,6 +79,39 @@ TEST(DecodePhoto, OnlyRegularFilesAreReadSoNothingBlocks) {
     EXPECT_EQ(kindOfDecoding(link), kDecoded) << "a link to a regular file is that file";
 }
 
+// A picture cut short in its pixel data: a JPEG still decodes (its missing rows grey) and
+// says so; a PNG does not decode, and the error carries the file and libpng's own words.
+TEST(DecodePhoto, DamagedFilesAreReportedWithTheDecodersWords) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+    }
+    const std::string jpeg = encodeImage(picture, "jpeg");
+    const std::string png = encodeImage(picture, "png");
+    TempDir dir;
+
+    const PhotoInput whole = decodePhoto(dir.write("whole.jpg", jpeg));
+    EXPECT_TRUE(whole.warnings.empty());
+    const PhotoInput cut = decodePhoto(dir.write("cut.jpg", jpeg.substr(0, jpeg.size() * 2 / 3)));
+    EXPECT_EQ(cut.image.width(), 64);
+    EXPECT_THAT(cut.warnings, ::testing::Not(::testing::IsEmpty()));
+
+    const auto cutPng = dir.write("cut.png", png.substr(0, png.size() * 2 / 3));
+    try {
+        decodePhoto(cutPng);
+        ADD_FAILURE() << "a PNG cut short decoded";
+    } catch (const PhotoError& error) {
+        EXPECT_EQ(error.kind, PhotoError::openFailed);
+        EXPECT_THAT(error.detail, ::testing::StartsWith(cutPng.string() + ": libpng error: "));
+    }
+    try {
+        decodePhoto(dir / "missing.png");
+        ADD_FAILURE() << "a missing file decoded";
+    } catch (const PhotoError& error) {
+        EXPECT_EQ(error.detail, (dir / "missing.png").string() + ": No such file or directory");
+    }
+}
+
 // The header-only files have no pixels: passing the size check ends in a decoding failure
 // (kind 0), while a refused size is reported as such, so the check comes first.
 TEST(DecodePhoto, SizeIsCheckedFromTheHeaderBeforeDecoding) {
