@@ -16,6 +16,23 @@ std::string describe(const GradeFileError& error) {
     return text;
 }
 
+std::string describe(const PhotoError& error) {
+    return error.detail.empty() ? std::string(error.what()) : std::string(error.what()) + " " + error.detail;
+}
+
+PhotoInput decodePhotoReporting(const std::filesystem::path& path) {
+    PhotoInput photo = decodePhoto(path);
+    for (const std::string& warning : photo.warnings) printWarnings({path.string() + ": " + warning});
+    return photo;
+}
+
+PhotoFormat photoOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output) {
+    const PhotoFormat format = photoFormatForExtension(output);
+    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType, output.string());
+    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource, output.string() + ": the input photo");
+    return format;
+}
+
 LoadedStyle loadStyleReporting(std::string_view style) {
     LoadedStyle loaded = loadStyleArgument(style);
     printWarnings(loaded.warnings);

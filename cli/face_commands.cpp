@@ -41,7 +41,8 @@ void detectFace(const plab::pipeline::Image8& photo, FoundFace& found) {
     const std::optional<GreyBitmap> bitmap = detectionBitmap(photo);
     if (!bitmap) return;
     const std::vector<BitmapFace> faces = loadBundledFaceDetector()->detect(*bitmap);
-    const std::optional<ChosenFace> chosen = largestFace(faces, photo.width(), photo.height(), bitmap->width, bitmap->height);
+    const std::optional<ChosenFace> chosen =
+        largestFace(faces, photo.width(), photo.height(), bitmap->width, bitmap->height);
     if (!chosen) return;
     found.box = chosen->box;
     found.score = faces[chosen->index].score;
@@ -138,11 +139,10 @@ int facesCommand(std::vector<std::string> arguments) {
     std::optional<std::filesystem::path> drawTo;
     if (!draws.empty()) {
         drawTo = draws.front();
-        if (photoFormatForExtension(*drawTo) == PhotoFormat::none) throw PhotoError(PhotoError::wrongType);
-        if (isSourcePhoto(input, *drawTo)) throw PhotoError(PhotoError::sameAsSource);
+        photoOutputFormat(input, *drawTo);
     }
 
-    const PhotoInput photo = decodePhoto(input);
+    const PhotoInput photo = decodePhotoReporting(input);
     FoundFace found;
     try {
         detectFace(photo.image, found);

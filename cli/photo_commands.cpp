@@ -127,15 +127,13 @@ int gradeCommand(std::vector<std::string> arguments) {
     for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
     const std::filesystem::path input = arguments.front();
 
-    const PhotoFormat format = photoFormatForExtension(output);
-    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType);
-    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource);
+    const PhotoFormat format = photoOutputFormat(input, output);
 
     LoadedStyle loaded = styleOrDefault(styles);
     plab::style::SceneCorrection scene;
     applyAssignments(loaded, scene, assignments, SceneSettings::applied);
 
-    const PhotoInput photo = decodePhoto(input);
+    const PhotoInput photo = decodePhotoReporting(input);
     if (useAuto) {
         plab::analysis::applyAutoValues(autoResultFor({photo.image}), scene, loaded.document.style);
     }
@@ -168,7 +166,7 @@ int autoCommand(std::vector<std::string> arguments) {
 
     LoadedStyle loaded = styleOrDefault(styles);
     std::vector<plab::pipeline::Image8> photos;
-    for (const std::string& input : arguments) photos.push_back(decodePhoto(input).image);
+    for (const std::string& input : arguments) photos.push_back(decodePhotoReporting(input).image);
     const plab::analysis::AutoResult result = autoResultFor(photos);
 
     plab::style::Json json = plab::style::Json::object();
