@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "app/files/file_error.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/grade_texts.h"
 #include "engine/style/setting_paths.h"
@@ -22,14 +23,14 @@ std::string describe(const PhotoError& error) {
 
 PhotoInput decodePhotoReporting(const std::filesystem::path& path) {
     PhotoInput photo = decodePhoto(path);
-    for (const std::string& warning : photo.warnings) printWarnings({path.string() + ": " + warning});
+    for (const std::string& warning : photo.warnings) printWarnings({inFile(path, warning)});
     return photo;
 }
 
 PhotoFormat photoOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output) {
     const PhotoFormat format = photoFormatForExtension(output);
     if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType, output.string());
-    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource, output.string() + ": the input photo");
+    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource, inFile(output, "the input photo"));
     return format;
 }
 

@@ -11,10 +11,14 @@
 
 namespace lumetra {
 
+// The one way a message names the file it is about: "out.png: the file is read-only".
+inline std::string inFile(const std::filesystem::path& path, std::string_view reason) {
+    return path.string() + ": " + std::string(reason);
+}
+
 class FileError : public std::runtime_error {
 public:
-    FileError(const std::filesystem::path& path, std::string_view reason)
-        : std::runtime_error(path.string() + ": " + std::string(reason)) {}
+    FileError(const std::filesystem::path& path, std::string_view reason) : std::runtime_error(inFile(path, reason)) {}
 };
 
 // The system's reason for the error number, e.g. "No such file or directory".

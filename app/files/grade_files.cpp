@@ -51,15 +51,15 @@ bool isRegularFile(const fs::path& path) {
 }
 
 // A reader's message with the file it is about in front, when there is one.
-std::string inFile(const fs::path& file, const std::string& message) {
-    return file.empty() ? message : file.string() + ": " + message;
+std::string inFileIfNamed(const fs::path& file, const std::string& message) {
+    return file.empty() ? message : inFile(file, message);
 }
 
 std::shared_ptr<const plab::lut::CubeLut> parseLutOf(std::string_view text, const fs::path& file) {
     try {
         return parseLut(text);
     } catch (const GradeFileError& error) {
-        throw GradeFileError(error.kind, inFile(file, error.detail));
+        throw GradeFileError(error.kind, inFileIfNamed(file, error.detail));
     }
 }
 
@@ -94,7 +94,7 @@ std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
 
 LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory, const fs::path& styleFile) {
     plab::style::StyleLoadResult result = plab::style::parseStyle(text);
-    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, inFile(styleFile, result.error));
+    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, inFileIfNamed(styleFile, result.error));
     LoadedStyle loaded{std::move(*result.document), nullptr, std::move(result.warnings)};
     std::optional<plab::style::StyleLut>& lut = loaded.document.style.lut;
     if (!lut) return loaded;

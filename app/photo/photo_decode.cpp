@@ -37,10 +37,6 @@ std::vector<std::string> aboutThePicture(std::vector<std::string> messages) {
     return messages;
 }
 
-std::string inFile(const std::filesystem::path& path, const std::string& reason) {
-    return path.string() + ": " + reason;
-}
-
 void checkPixelCount(const QSize& size, const std::filesystem::path& path, const std::string& reason) {
     if (!size.isValid()) throw PhotoError(PhotoError::openFailed, inFile(path, reason));
     const std::int64_t pixels = std::int64_t{size.width()} * size.height();

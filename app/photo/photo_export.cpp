@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void saveFailed(const fs::path& destination, const std::string& reason) {
-    throw PhotoError(PhotoError::saveFailed, destination.string() + ": " + reason);
+    throw PhotoError(PhotoError::saveFailed, inFile(destination, reason));
 }
 
 void refuseTheSource(const fs::path& source, const fs::path& destination) {
     if (isSourcePhoto(source, destination)) {
-        throw PhotoError(PhotoError::sameAsSource, destination.string() + ": the photo being graded");
+        throw PhotoError(PhotoError::sameAsSource, inFile(destination, "the photo being graded"));
     }
 }
 
