@@ -42,11 +42,11 @@ public:
     FastDevice(NativeType type, int pace, std::shared_ptr<Departures> departures)
         : type_(type), pace_(pace), departures_(std::move(departures)) {
         const plab::pipeline::Image8 picture = bench::syntheticFrame(type.width, type.height);
-        std::vector<std::uint8_t> bgrx(picture.pixels.size() / 3 * 4);
-        for (std::size_t i = 0, j = 0; i < picture.pixels.size(); i += 3, j += 4) {
-            bgrx[j] = picture.pixels[i + 2];
-            bgrx[j + 1] = picture.pixels[i + 1];
-            bgrx[j + 2] = picture.pixels[i];
+        std::vector<std::uint8_t> bgrx(picture.pixels().size() / 3 * 4);
+        for (std::size_t i = 0, j = 0; i < picture.pixels().size(); i += 3, j += 4) {
+            bgrx[j] = picture.pixels()[i + 2];
+            bgrx[j + 1] = picture.pixels()[i + 1];
+            bgrx[j + 2] = picture.pixels()[i];
         }
         FrameEncoder encoder(85);
         stride_ = encoder.encode(bgrx.data(), type.width, type.height, type.format, bytes_);

@@ -56,7 +56,7 @@ void renderFrames(benchmark::State& state, const Grade& grade, std::int32_t widt
     for (auto _ : state) {
         Image8 graded =
             plab::pipeline::renderSrgbImage(frame, grade.uniforms, frameNumber++, grade.lut.get(), {}, nullptr);
-        benchmark::DoNotOptimize(graded.pixels.data());
+        benchmark::DoNotOptimize(graded.data());
         benchmark::ClobberMemory();
     }
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

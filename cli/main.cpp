@@ -1,7 +1,6 @@
 // lumetra-cli: the headless side of Lumetra for scripts. Exit status 0 on success,
 // 1 for wrong arguments, 2 for bad input or a failed read or write.
 
-#include <QLoggingCategory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -83,11 +82,17 @@ STYLE is a built-in style by resource number (200 to 211) or by its name as list
 open a file whose name equals a built-in name, write it as a path ("./911").
 
 PATH names one setting inside the style: contrast, toning.shadowsHue, hsl.red.h,
-zones.skin.exposure, grain.forStream, makeup.lips.strength, ... VALUE is a number or
-true/false.
+zones.skin.exposure, grain.forStream, makeup.lips.strength, ... VALUE is of the setting's
+kind: a whole number, true or false (or 1 or 0, as "style get" prints them), or [r, g, b]
+for a colour such as makeup.lips.color. Any other value is an error and nothing is written.
+
+Every OUT is written whole or not at all: an OUT that is a symbolic link writes the file
+it names (the link stays), a replaced file keeps its permissions, and a read-only one is
+refused. A damaged photo that still decodes (a JPEG cut short) is used with a warning
+naming the file and the decoder's words; one that does not decode is an error.
 
 Exit status: 0 success, 1 wrong arguments, 2 bad input or a failed read or write.
-Errors and warnings go to standard error.
+Errors and warnings go to standard error; errors name the file or setting and the reason.
 )";
 
 int run(std::vector<std::string> arguments) {
@@ -122,9 +127,6 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     }
-    // The image plugins' own chatter ("libpng warning: iCCP: ...") is not for our users;
-    // real failures reach them as our error texts.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     try {
         return run(std::move(arguments));
     } catch (const UsageError& error) {
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
         std::cerr << "lumetra-cli: " << error.what() << '\n';
         return kExitBadInput;
     } catch (const lumetra::GradeFileError& error) {
+        std::cerr << "lumetra-cli: " << describe(error) << '\n';
+        return kExitBadInput;
+    } catch (const lumetra::PhotoError& error) {
         std::cerr << "lumetra-cli: " << describe(error) << '\n';
         return kExitBadInput;
     } catch (const std::exception& error) {

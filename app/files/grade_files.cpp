@@ -1,17 +1,15 @@
 #include "app/files/grade_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
+#include "app/files/ascii_case.h"
+#include "app/files/file_error.h"
+#include "app/files/regular_file.h"
 #include "app/files/replacement_file.h"
 #include "app/files/text_encoding.h"
-#include "app/files/unique_fd.h"
 #include "engine/style/style_format.h"
 
 namespace lumetra {
@@ -25,10 +23,6 @@ GradeFileError::GradeFileError(std::int32_t errorKind, std::string errorDetail)
 
 namespace {
 
-std::string systemError(const std::string& what, const fs::path& path) {
-    return what + " " + path.string() + ": " + std::strerror(errno);
-}
-
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
@@ -41,15 +35,6 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-bool endsWithCubeExtension(std::u16string_view name) {
-    constexpr std::u16string_view extension = u".cube";
-    if (name.size() < extension.size()) return false;
-    const std::u16string_view tail = name.substr(name.size() - extension.size());
-    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char16_t a, char16_t b) {
-        return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a - u'A' + u'a') : a) == b;
-    });
-}
-
 // Only a bare file name with the .cube extension is looked up: a reference must never
 // lead the loader out of the style's folder.
 bool isLookupName(const std::string& file) {
@@ -57,7 +42,7 @@ bool isLookupName(const std::string& file) {
     if (wide.empty() || wide.find(u'\0') != std::u16string::npos) return false;
     if (wide.find(u'/') != std::u16string::npos || wide.find(u'\\') != std::u16string::npos) return false;
     if (fs::path(file).filename() != fs::path(file)) return false;
-    return endsWithCubeExtension(wide);
+    return endsWithIgnoringAsciiCase(file, ".cube");
 }
 
 bool isRegularFile(const fs::path& path) {
@@ -65,29 +50,39 @@ bool isRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+// A reader's message with the file it is about in front, when there is one.
+std::string inFileIfNamed(const fs::path& file, const std::string& message) {
+    return file.empty() ? message : inFile(file, message);
+}
+
+std::shared_ptr<const plab::lut::CubeLut> parseLutOf(std::string_view text, const fs::path& file) {
+    try {
+        return parseLut(text);
+    } catch (const GradeFileError& error) {
+        throw GradeFileError(error.kind, inFileIfNamed(file, error.detail));
+    }
+}
+
 }  // namespace
 
 std::string readGradeFile(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot open", path));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw GradeFileError(GradeFileError::readFailed, "not a regular file: " + path.string());
+    try {
+        const RegularFile file = openRegularFile(path);
+        if (file.size > kMaxGradeFileBytes) throw FileError(path, "larger than 64 MiB");
+        std::string bytes(static_cast<std::size_t>(file.size), '\0');
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t got = ::read(file.fd.get(), bytes.data() + filled, bytes.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw FileError(path, systemReason());
+            if (got == 0) break;  // the file shrank while we read it
+            filled += static_cast<std::size_t>(got);
+        }
+        bytes.resize(filled);
+        return bytes;
+    } catch (const FileError& error) {
+        throw GradeFileError(GradeFileError::readFailed, error.what());
     }
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxGradeFileBytes) {
-        throw GradeFileError(GradeFileError::readFailed, "larger than 64 MiB: " + path.string());
-    }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw GradeFileError(GradeFileError::readFailed, systemError("cannot read", path));
-        if (got == 0) break;  // the file shrank while we read it
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
 }
 
 std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
@@ -97,22 +92,22 @@ std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
     return std::make_shared<const plab::lut::CubeLut>(std::move(*result.lut));
 }
 
-LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
+LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory, const fs::path& styleFile) {
     plab::style::StyleLoadResult result = plab::style::parseStyle(text);
-    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, result.error);
+    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, inFileIfNamed(styleFile, result.error));
     LoadedStyle loaded{std::move(*result.document), nullptr, std::move(result.warnings)};
     std::optional<plab::style::StyleLut>& lut = loaded.document.style.lut;
     if (!lut) return loaded;
 
     if (!lut->data.empty()) {
-        loaded.lut = parseLut(lut->data);
+        loaded.lut = parseLutOf(lut->data, styleFile);
         return loaded;
     }
     if (styleDirectory.empty() || !isLookupName(lut->file)) return loaded;
     for (const fs::path& candidate : {styleDirectory / lut->file, styleDirectory / "LUTs" / lut->file}) {
         if (!isRegularFile(candidate)) continue;
         lut->data = readGradeFile(candidate);
-        loaded.lut = parseLut(lut->data);
+        loaded.lut = parseLutOf(lut->data, candidate);
         break;
     }
     return loaded;
@@ -120,26 +115,25 @@ LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
 
 LoadedStyle loadStyleFile(const fs::path& path) {
     // A bare file name lives in the current folder, which is still a folder to look in.
-    return parseGrade(readGradeFile(path), folderOf(path));
+    return parseGrade(readGradeFile(path), folderOf(path), path);
 }
 
 LoadedLut loadLutFile(const fs::path& path) {
     LoadedLut loaded;
     loaded.reference.data = readGradeFile(path);
-    loaded.lut = parseLut(loaded.reference.data);
+    loaded.lut = parseLutOf(loaded.reference.data, path);
     loaded.reference.file = path.filename().string();
     loaded.reference.amount = 100;
     return loaded;
 }
 
 void writeGradeFile(const fs::path& path, std::string_view text) {
-    std::optional<ReplacementFile> file = ReplacementFile::createIn(folderOf(path));
-    if (!file) throw GradeFileError(GradeFileError::writeFailed, systemError("cannot create a file in", folderOf(path)));
-    if (!writeAll(file->fd(), text) || !file->finish()) {
-        throw GradeFileError(GradeFileError::writeFailed, systemError("cannot write", path));
-    }
-    if (!file->commit(path, ReplacementFile::Replace::allowed)) {
-        throw GradeFileError(GradeFileError::writeFailed, systemError("cannot replace", path));
+    try {
+        ReplacementFile file = ReplacementFile::create(path);
+        if (!writeAll(file.fd(), text)) throw FileError(path, systemReason());
+        file.commit(ReplacementFile::Replace::allowed);
+    } catch (const FileError& error) {
+        throw GradeFileError(GradeFileError::writeFailed, error.what());
     }
 }
 

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
+#include "app/photo/blend_over.h"
+#include "app/photo/codec_messages.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_paths.h"
 
@@ -16,30 +19,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void saveFailed() { throw PhotoError(PhotoError::saveFailed); }
+[[noreturn]] void saveFailed(const fs::path& destination, const std::string& reason) {
+    throw PhotoError(PhotoError::saveFailed, inFile(destination, reason));
+}
+
+void refuseTheSource(const fs::path& source, const fs::path& destination) {
+    if (isSourcePhoto(source, destination)) {
+        throw PhotoError(PhotoError::sameAsSource, inFile(destination, "the photo being graded"));
+    }
+}
 
 // The picture handed to the encoder. Without alpha it is a view of the graded pixels, which
 // saves a full-size copy of a large photo.
 QImage encoderImage(const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg) {
-    const int width = graded.width;
-    const int height = graded.height;
-    if (alpha.empty()) {
-        return QImage(graded.pixels.data(), width, height, qsizetype{width} * 3, QImage::Format_RGB888);
-    }
+    const int width = graded.width();
+    const int height = graded.height();
+    if (alpha.empty()) return QImage(graded.data(), width, height, qsizetype{width} * 3, QImage::Format_RGB888);
     QImage image(width, height, jpeg ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-    if (image.isNull()) saveFailed();
+    if (image.isNull()) return image;
     for (int y = 0; y < height; ++y) {
-        const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const std::uint8_t* rgb = graded.pixels.data() + rowStart * 3;
-        const std::uint8_t* a = alpha.data() + rowStart;
+        const std::uint8_t* rgb = graded.at(0, y);
+        const std::uint8_t* a = alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         std::uint8_t* out = image.scanLine(y);
         for (int x = 0; x < width; ++x, rgb += 3) {
             if (jpeg) {
                 // JPEG has no transparency: transparent areas become white.
-                const unsigned opacity = a[x];
-                for (int c = 0; c < 3; ++c) {
-                    *out++ = static_cast<std::uint8_t>(((255 - opacity) * 255 + rgb[c] * opacity + 127) / 255);
-                }
+                for (int c = 0; c < 3; ++c) *out++ = blendOver(rgb[c], a[x], 255);
             } else {
                 out[0] = rgb[0];
                 out[1] = rgb[1];
@@ -52,38 +57,41 @@ QImage encoderImage(const plab::pipeline::Image8& graded, const std::vector<std:
     return image;
 }
 
-void encodeInto(int fd, const QImage& image, bool jpeg) {
+void encodeInto(int fd, const QImage& image, bool jpeg, const fs::path& destination) {
+    if (image.isNull()) saveFailed(destination, "not enough memory for the encoder's copy");
     QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) saveFailed();
-    QImageWriter writer(&file, jpeg ? "jpeg" : "png");
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        saveFailed(destination, file.errorString().toStdString());
+    }
+    const char* format = jpeg ? "jpeg" : "png";
+    QImageWriter writer(&file, format);
     if (jpeg) writer.setQuality(kPhotoJpegQuality);
-    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError) saveFailed();
-}
-
-bool isWellFormed(const plab::pipeline::Image8& image, const std::vector<std::uint8_t>& alpha) {
-    if (image.empty()) return false;
-    const std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    return image.pixels.size() == pixelCount * 3 && (alpha.empty() || alpha.size() == pixelCount);
+    CodecMessages messages(format);
+    const bool written = writer.write(image) && file.flush();
+    const std::vector<std::string> said = messages.take();
+    if (file.error() != QFileDevice::NoError) saveFailed(destination, file.errorString().toStdString());
+    if (!written) saveFailed(destination, CodecMessages::joined(said, writer.errorString().toStdString()));
 }
 
 }  // namespace
 
 void exportPhoto(const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha,
                  const fs::path& source, const fs::path& destination, bool jpeg, bool replace) {
-    if (isSourcePhoto(source, destination)) throw PhotoError(PhotoError::sameAsSource);
-    if (!isWellFormed(graded, alpha)) saveFailed();
+    refuseTheSource(source, destination);
+    if (graded.empty()) saveFailed(destination, "the picture is empty");
+    if (!alpha.empty() && alpha.size() != graded.pixelCount()) saveFailed(destination, "the transparency does not fit");
 
-    std::optional<ReplacementFile> file = ReplacementFile::createIn(folderOf(destination));
-    if (!file) saveFailed();
-    encodeInto(file->fd(), encoderImage(graded, alpha, jpeg), jpeg);
-    if (!file->finish()) saveFailed();
-
-    // The destination may have become the source while encoding (a link made meanwhile).
-    if (isSourcePhoto(source, destination)) throw PhotoError(PhotoError::sameAsSource);
-    // Without permission to replace, the move must refuse an existing file atomically: the
-    // user was asked only about files that existed before.
-    if (!file->commit(destination, replace ? ReplacementFile::Replace::allowed : ReplacementFile::Replace::refused)) {
-        saveFailed();
+    try {
+        ReplacementFile file = ReplacementFile::create(destination);
+        encodeInto(file.fd(), encoderImage(graded, alpha, jpeg), jpeg, destination);
+        file.finish();
+        // The destination may have become the source while encoding (a link made meanwhile).
+        refuseTheSource(source, destination);
+        // Without permission to replace, the move must refuse an existing file atomically: the
+        // user was asked only about files that existed before.
+        file.commit(replace ? ReplacementFile::Replace::allowed : ReplacementFile::Replace::refused);
+    } catch (const FileError& error) {
+        throw PhotoError(PhotoError::saveFailed, error.what());
     }
 }
 

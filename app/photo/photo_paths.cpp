@@ -1,10 +1,8 @@
 #include "app/photo/photo_paths.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
-#include <algorithm>
 #include <string>
+
+#include "app/files/ascii_case.h"
 
 namespace lumetra {
 
@@ -12,37 +10,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool equalIgnoringAsciiCase(const std::string& text, std::string_view lowerCase) {
-    return std::equal(text.begin(), text.end(), lowerCase.begin(), lowerCase.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+fs::path normalPath(const fs::path& path) {
+    std::error_code error;
+    const fs::path full = fs::absolute(path, error);
+    return (error ? path : full).lexically_normal();
 }
 
-QString comparablePath(const fs::path& path) {
-    std::error_code error;
-    fs::path full = fs::absolute(path, error);
-    if (error) full = path;
-    return QFile::decodeName(QByteArray::fromStdString(full.lexically_normal().native()));
+// Names on Windows disks do not tell letter case apart; elsewhere they do, and two names
+// that differ only in case are two files.
+bool sameName(const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+    return _wcsicmp(a.c_str(), b.c_str()) == 0;
+#else
+    return a == b;
+#endif
 }
 
 }  // namespace
 
 PhotoFormat photoFormatForExtension(const fs::path& path) {
-    const std::string extension = path.extension().string();
-    if (equalIgnoringAsciiCase(extension, ".png")) return PhotoFormat::png;
-    if (equalIgnoringAsciiCase(extension, ".jpg") || equalIgnoringAsciiCase(extension, ".jpeg")) {
-        return PhotoFormat::jpeg;
-    }
+    const std::string extension = asciiLowerCase(path.extension().string());
+    if (extension == ".png") return PhotoFormat::png;
+    if (extension == ".jpg" || extension == ".jpeg") return PhotoFormat::jpeg;
     return PhotoFormat::none;
 }
 
 bool isSourcePhoto(const fs::path& source, const fs::path& destination) {
-    if (QString::compare(comparablePath(source), comparablePath(destination), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
     std::error_code error;
-    const bool same = fs::equivalent(source, destination, error);
-    return !error && same;
+    if (fs::exists(destination, error)) {
+        const bool same = fs::equivalent(source, destination, error);
+        return !error && same;
+    }
+    return sameName(normalPath(source), normalPath(destination));
 }
 
 }  // namespace lumetra
