@@ -52,12 +52,12 @@ void fieldsFromPlanes(benchmark::State& state, const PipelineUniforms& u, const 
     for (auto _ : state) {
         std::vector<float> luma(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.bytes()[3 * i];
+            const std::uint8_t* p = image.data() + 3 * i;
             luma[i] = plsh::luminance({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f});
         }
         std::vector<float3> linear(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.bytes()[3 * i];
+            const std::uint8_t* p = image.data() + 3 * i;
             linear[i] = {decoded[p[0]], decoded[p[1]], decoded[p[2]]};
         }
         plab::pipeline::GlowImages glow;

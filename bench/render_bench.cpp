@@ -76,7 +76,7 @@ void renderPaced(benchmark::State& state, const Grade& grade, std::int32_t width
         const auto start = std::chrono::steady_clock::now();
         Image8 graded =
             plab::pipeline::renderSrgbImage(frame, grade.uniforms, frameNumber++, grade.lut.get(), {}, nullptr);
-        benchmark::DoNotOptimize(graded.pixels.data());
+        benchmark::DoNotOptimize(graded.data());
         benchmark::ClobberMemory();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
