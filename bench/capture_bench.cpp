@@ -1,7 +1,9 @@
-// The whole live path on a camera that sends frames as fast as they are asked for: reading,
-// conversion to BGRX, fitting to 640 x 480, the per-frame work, rendering and publication.
-// Reported per run: frames published per second, and the time from a frame leaving the
-// camera to its publication (mean, 50th and 95th percentile). The camera sends a
+// The whole live path: reading, conversion to BGRX, fitting to 640 x 480, the per-frame work,
+// rendering and publication. The camera either sends frames as fast as they are asked for
+// (pace 0: the loop's throughput; a frame then waits in the reader while the one before it
+// renders) or at a camera's pace (pace 30: a frame arrives to an idle loop, as from a real
+// webcam). Reported per run: frames published per second, and the time from a frame's
+// arrival to its publication (mean, 50th and 95th percentile). The camera sends a
 // webcam-like picture (bench/synthetic_frame) encoded once in its format.
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -36,13 +39,14 @@ struct Departures {
 
 class FastDevice : public VideoDevice {
 public:
-    FastDevice(NativeType type, std::shared_ptr<Departures> departures) : type_(type), departures_(std::move(departures)) {
+    FastDevice(NativeType type, int pace, std::shared_ptr<Departures> departures)
+        : type_(type), pace_(pace), departures_(std::move(departures)) {
         const plab::pipeline::Image8 picture = bench::syntheticFrame(type.width, type.height);
-        std::vector<std::uint8_t> bgrx(picture.pixels.size() / 3 * 4);
-        for (std::size_t i = 0, j = 0; i < picture.pixels.size(); i += 3, j += 4) {
-            bgrx[j] = picture.pixels[i + 2];
-            bgrx[j + 1] = picture.pixels[i + 1];
-            bgrx[j + 2] = picture.pixels[i];
+        std::vector<std::uint8_t> bgrx(picture.pixels().size() / 3 * 4);
+        for (std::size_t i = 0, j = 0; i < picture.pixels().size(); i += 3, j += 4) {
+            bgrx[j] = picture.pixels()[i + 2];
+            bgrx[j + 1] = picture.pixels()[i + 1];
+            bgrx[j + 2] = picture.pixels()[i];
         }
         FrameEncoder encoder(85);
         stride_ = encoder.encode(bgrx.data(), type.width, type.height, type.format, bytes_);
@@ -58,13 +62,23 @@ public:
         frame.height = type_.height;
         frame.stride = stride_;
         frame.bytes = bytes_;
+        Clock::time_point arrival = Clock::now();
+        if (pace_ > 0) {
+            // The frame arrives at its slot; a reader that comes late finds it waiting.
+            if (nextArrival_ == Clock::time_point{}) nextArrival_ = arrival;
+            std::this_thread::sleep_until(nextArrival_);
+            arrival = nextArrival_;
+            nextArrival_ += std::chrono::nanoseconds(1'000'000'000 / pace_);
+        }
         std::lock_guard lock(departures_->mutex);
-        departures_->times.push_back(Clock::now());
+        departures_->times.push_back(arrival);
         return FrameWait::frame;
     }
 
 private:
     NativeType type_;
+    int pace_ = 0;
+    Clock::time_point nextArrival_{};
     std::shared_ptr<Departures> departures_;
     std::vector<std::uint8_t> bytes_;
     std::int32_t stride_ = 0;
@@ -72,14 +86,16 @@ private:
 
 class FastBackend : public CameraBackend {
 public:
-    FastBackend(NativeType type, std::shared_ptr<Departures> departures) : type_(type), departures_(std::move(departures)) {}
+    FastBackend(NativeType type, int pace, std::shared_ptr<Departures> departures)
+        : type_(type), pace_(pace), departures_(std::move(departures)) {}
     std::vector<CameraDevice> enumerate() override { return {{"bench", "bench"}}; }
     std::unique_ptr<VideoDevice> open(const std::string&) override {
-        return std::make_unique<FastDevice>(type_, departures_);
+        return std::make_unique<FastDevice>(type_, pace_, departures_);
     }
 
 private:
     NativeType type_;
+    int pace_ = 0;
     std::shared_ptr<Departures> departures_;
 };
 
@@ -95,7 +111,8 @@ PreviewGrade gradeFor(int style) {
     return grade;
 }
 
-// Arguments: pixel format, width, height, style (0 = identity).
+// Arguments: pixel format, width, height, style (0 = identity), pace (frames a second, 0 = as
+// fast as asked for).
 void liveFrames(benchmark::State& state) {
     NativeType type;
     type.format = static_cast<PixelFormat>(state.range(0));
@@ -104,8 +121,9 @@ void liveFrames(benchmark::State& state) {
     type.fpsNumerator = 30;
     type.fpsDenominator = 1;
     const int style = static_cast<int>(state.range(3));
+    const int pace = static_cast<int>(state.range(4));
     constexpr int kWarmUp = 30;
-    constexpr int kMeasured = 300;
+    const int kMeasured = pace > 0 ? 150 : 300;
 
     for (auto _ : state) {
         auto departures = std::make_shared<Departures>();
@@ -133,7 +151,7 @@ void liveFrames(benchmark::State& state) {
             }
         };
         {
-            CameraCapture capture([] {}, std::make_shared<FastBackend>(type, departures), options);
+            CameraCapture capture([] {}, std::make_shared<FastBackend>(type, pace, departures), options);
             capture.setGrade(gradeFor(style));
             std::unique_lock lock(mutex);
             done.wait(lock, [&] { return published >= kWarmUp + kMeasured; });
@@ -154,13 +172,17 @@ constexpr auto kYuyv = static_cast<std::int64_t>(PixelFormat::yuyv);
 constexpr auto kMjpg = static_cast<std::int64_t>(PixelFormat::mjpg);
 
 BENCHMARK(liveFrames)
-    ->ArgNames({"format", "width", "height", "style"})
-    ->Args({kMjpg, 1280, 720, 200})
-    ->Args({kMjpg, 1280, 720, 0})
-    ->Args({kYuyv, 1280, 720, 200})
-    ->Args({kYuyv, 1280, 720, 0})
-    ->Args({kYuyv, 640, 480, 200})
-    ->Args({kYuyv, 640, 480, 0})
+    ->ArgNames({"format", "width", "height", "style", "pace"})
+    ->Args({kMjpg, 1280, 720, 200, 0})
+    ->Args({kMjpg, 1280, 720, 0, 0})
+    ->Args({kYuyv, 1280, 720, 200, 0})
+    ->Args({kYuyv, 1280, 720, 0, 0})
+    ->Args({kYuyv, 640, 480, 200, 0})
+    ->Args({kYuyv, 640, 480, 0, 0})
+    ->Args({kMjpg, 1280, 720, 200, 30})
+    ->Args({kYuyv, 1280, 720, 200, 30})
+    ->Args({kYuyv, 640, 480, 200, 30})
+    ->Args({kYuyv, 640, 480, 0, 30})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

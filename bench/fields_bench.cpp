@@ -46,30 +46,30 @@ const Image8& frame(std::int32_t width, std::int32_t height) {
 // The fields through full-resolution planes: a linear float3 plane for glow and recovery,
 // a luma plane for detail.
 void fieldsFromPlanes(benchmark::State& state, const PipelineUniforms& u, const Image8& image) {
-    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const std::size_t count = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
     float decoded[256];
     for (int b = 0; b < 256; ++b) decoded[b] = plsh::srgbDecode(static_cast<float>(b) / 255.0f);
     for (auto _ : state) {
         std::vector<float> luma(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.pixels[3 * i];
+            const std::uint8_t* p = image.data() + 3 * i;
             luma[i] = plsh::luminance({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f});
         }
         std::vector<float3> linear(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.pixels[3 * i];
+            const std::uint8_t* p = image.data() + 3 * i;
             linear[i] = {decoded[p[0]], decoded[p[1]], decoded[p[2]]};
         }
         plab::pipeline::GlowImages glow;
         plab::pipeline::GlowImage recovery;
         plab::pipeline::GlowImage detail;
         if (u.bloomAmount > 0.0f || u.halationAmount > 0.0f) {
-            glow = plab::pipeline::computeGlow(linear, image.width, image.height, u);
+            glow = plab::pipeline::computeGlow(linear, image.width(), image.height(), u);
         }
         if (u.highlightRecovery > 0.0f) {
-            recovery = plab::pipeline::computeRecoveryField(linear, image.width, image.height, u);
+            recovery = plab::pipeline::computeRecoveryField(linear, image.width(), image.height(), u);
         }
-        if (u.textureDetail != 0.0f) detail = plab::pipeline::computeDetailField(luma, image.width, image.height, u);
+        if (u.textureDetail != 0.0f) detail = plab::pipeline::computeDetailField(luma, image.width(), image.height(), u);
         benchmark::DoNotOptimize(glow.bloom.cells.data());
         benchmark::DoNotOptimize(recovery.cells.data());
         benchmark::DoNotOptimize(detail.cells.data());

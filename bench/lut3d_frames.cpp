@@ -46,7 +46,7 @@ int writeFrames(int count, const std::string& path) {
         for (std::int32_t y = 0; y < kHeight; ++y) {
             for (std::int32_t x = 0; x < kWidth; ++x) {
                 const std::size_t from = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>((x + k) % kWidth)) * 3;
-                std::copy_n(&base.pixels[from], 3, &frame[(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3]);
+                std::copy_n(&base.pixels()[from], 3, &frame[(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3]);
             }
         }
         out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
@@ -80,7 +80,7 @@ int timeFrames(const std::string& cubePath, const std::string& framesPath, const
     for (std::size_t k = 0; k < count; ++k) {
         const Image8 graded = plab::pipeline::renderSrgbImage(frames[k], uniforms, static_cast<std::uint32_t>(k),
                                                               &*look.lut, {}, nullptr);
-        checksum += graded.pixels[k % graded.pixels.size()];
+        checksum += graded.pixels()[k % graded.pixels().size()];
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%zu %.4f %zu\n", count, ms / static_cast<double>(count), checksum);
@@ -90,7 +90,7 @@ int timeFrames(const std::string& cubePath, const std::string& framesPath, const
         for (std::size_t k = 0; k < count; ++k) {
             const Image8 graded = plab::pipeline::renderSrgbImage(frames[k], uniforms, static_cast<std::uint32_t>(k),
                                                                   &*look.lut, {}, nullptr);
-            out.write(reinterpret_cast<const char*>(graded.pixels.data()), static_cast<std::streamsize>(graded.pixels.size()));
+            out.write(reinterpret_cast<const char*>(graded.data()), static_cast<std::streamsize>(graded.pixels().size()));
         }
     }
     return 0;

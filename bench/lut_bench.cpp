@@ -29,8 +29,8 @@ const std::vector<float3>& frameColours() {
     static const std::vector<float3> colours = [] {
         const plab::pipeline::Image8 frame = lumetra::bench::syntheticFrame(640, 480);
         std::vector<float3> out;
-        for (std::size_t i = 0; i < frame.pixels.size(); i += 3) {
-            out.push_back({frame.pixels[i] / 255.0f, frame.pixels[i + 1] / 255.0f, frame.pixels[i + 2] / 255.0f});
+        for (std::size_t i = 0; i < frame.pixels().size(); i += 3) {
+            out.push_back({frame.pixels()[i] / 255.0f, frame.pixels()[i + 1] / 255.0f, frame.pixels()[i + 2] / 255.0f});
         }
         return out;
     }();

@@ -64,7 +64,7 @@ void renderWithMakeup(benchmark::State& state, const MakeupGrade& g, bool makeup
     for (auto _ : state) {
         Image8 out = plab::pipeline::renderSrgbImage(frame, g.uniforms, frameNumber++, g.lut.get(), mask,
                                                      makeup ? &everyLayer() : nullptr);
-        benchmark::DoNotOptimize(out.pixels.data());
+        benchmark::DoNotOptimize(out.data());
     }
 }
 

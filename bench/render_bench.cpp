@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <benchmark/benchmark.h>
@@ -55,7 +56,7 @@ void renderFrames(benchmark::State& state, const Grade& grade, std::int32_t widt
     for (auto _ : state) {
         Image8 graded =
             plab::pipeline::renderSrgbImage(frame, grade.uniforms, frameNumber++, grade.lut.get(), {}, nullptr);
-        benchmark::DoNotOptimize(graded.pixels.data());
+        benchmark::DoNotOptimize(graded.data());
         benchmark::ClobberMemory();
     }
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -63,6 +64,22 @@ void renderFrames(benchmark::State& state, const Grade& grade, std::int32_t widt
     state.counters["ms/frame"] = benchmark::Counter(elapsedMs, benchmark::Counter::kAvgIterations);
     state.counters["Mpx"] = benchmark::Counter(static_cast<double>(state.iterations()) * megapixels,
                                                benchmark::Counter::kIsRate);
+}
+
+// The same render at a camera's pace: the machine idles between frames as it does live, so
+// each render starts with cooler caches and sleeping worker threads. Only the render counts.
+void renderPaced(benchmark::State& state, const Grade& grade, std::int32_t width, std::int32_t height) {
+    const Image8& frame = frameOfSize(width, height);
+    std::uint32_t frameNumber = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        const auto start = std::chrono::steady_clock::now();
+        Image8 graded =
+            plab::pipeline::renderSrgbImage(frame, grade.uniforms, frameNumber++, grade.lut.get(), {}, nullptr);
+        benchmark::DoNotOptimize(graded.data());
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
 }
 
 benchmark::internal::Benchmark* addRender(const std::string& name, Grade grade, std::int32_t width,
@@ -80,6 +97,13 @@ void registerRenders() {
     for (int resource = lumetra::kFirstBuiltinStyle; resource <= lumetra::kLastBuiltinStyle; ++resource) {
         addRender("render_640x480/style_" + std::to_string(resource), builtinGrade(resource), 640, 480);
     }
+    benchmark::RegisterBenchmark("render_640x480_every_33ms/style_200",
+                                 [grade = builtinGrade(200)](benchmark::State& state) {
+                                     renderPaced(state, grade, 640, 480);
+                                 })
+        ->UseManualTime()
+        ->Iterations(150)
+        ->Unit(benchmark::kMillisecond);
     // A full-size photo export with the heaviest style; a few runs are enough at this size.
     addRender("render_6000x4000/style_200", builtinGrade(200), 6000, 4000)->Iterations(3);
 }

@@ -77,8 +77,8 @@ std::uint8_t toByte(float value) { return static_cast<std::uint8_t>(std::clamp(s
 }  // namespace
 
 plab::pipeline::Image8 syntheticFrame(std::int32_t width, std::int32_t height) {
-    plab::pipeline::Image8 image{width, height, {}};
-    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    plab::pipeline::Image8 image(width, height);
+    std::uint8_t* pixels = image.data();
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
     std::size_t at = 0;
     for (std::int32_t y = 0; y < height; ++y) {
@@ -89,9 +89,9 @@ plab::pipeline::Image8 syntheticFrame(std::int32_t width, std::int32_t height) {
             // Sensor-like noise of a few code values, fixed for every pixel.
             const std::uint32_t seed = plsh::pcgHash(static_cast<std::uint32_t>(y) * 65599u + static_cast<std::uint32_t>(x));
             const float noise = (plsh::hashUniform(seed) - 0.5f) * 6.0f;
-            image.pixels[at++] = toByte(c.r + noise);
-            image.pixels[at++] = toByte(c.g + noise);
-            image.pixels[at++] = toByte(c.b + noise);
+            pixels[at++] = toByte(c.r + noise);
+            pixels[at++] = toByte(c.g + noise);
+            pixels[at++] = toByte(c.b + noise);
         }
     }
     return image;

@@ -20,6 +20,7 @@
 #include "app/cameras/stream/stream_writer.h"
 #include "app/capture/camera_capture.h"
 #include "app/capture/capture_codes.h"
+#include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
 #include "app/texts/language.h"
 #include "app/ui/capture_status.h"
@@ -116,13 +117,16 @@ std::optional<CameraMode> findMode(const std::vector<CameraMode>& modes, const M
 // existing file is only replaced by a complete run.
 class LiveOutput {
 public:
-    explicit LiveOutput(const std::filesystem::path& path)
-        : path_(path), file_(path == "-" ? std::nullopt : ReplacementFile::createIn(folderOf(path))) {
+    explicit LiveOutput(const std::filesystem::path& path) {
         if (path == "-") {
             fd_ = STDOUT_FILENO;
             return;
         }
-        if (!file_) throw InputError("cannot write to the folder of " + path.string() + ": " + std::strerror(errno));
+        try {
+            file_.emplace(ReplacementFile::create(path));
+        } catch (const FileError& error) {
+            throw InputError(std::string("cannot write ") + error.what());
+        }
         fd_ = file_->fd();
     }
 
@@ -131,13 +135,14 @@ public:
     // Keeps what was written: the file takes its name.
     void keep() {
         if (!file_) return;
-        if (!file_->finish() || !file_->commit(path_, ReplacementFile::Replace::allowed)) {
-            throw InputError("could not save " + path_.string() + ": " + std::strerror(errno));
+        try {
+            file_->commit(ReplacementFile::Replace::allowed);
+        } catch (const FileError& error) {
+            throw InputError(std::string("could not save ") + error.what());
         }
     }
 
 private:
-    std::filesystem::path path_;
     std::optional<ReplacementFile> file_;
     int fd_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "app/files/file_error.h"
 #include "app/files/text_encoding.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/grade_texts.h"
@@ -15,6 +16,23 @@ std::string describe(const GradeFileError& error) {
     std::string text = known ? lumetra::text(kGradeEnglish, fileErrorText(error.kind)) : "File error.";
     if (!error.detail.empty()) text += " " + error.detail;
     return text;
+}
+
+std::string describe(const PhotoError& error) {
+    return error.detail.empty() ? std::string(error.what()) : std::string(error.what()) + " " + error.detail;
+}
+
+PhotoInput decodePhotoReporting(const std::filesystem::path& path) {
+    PhotoInput photo = decodePhoto(path);
+    for (const std::string& warning : photo.warnings) printWarnings({inFile(path, warning)});
+    return photo;
+}
+
+PhotoFormat photoOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output) {
+    const PhotoFormat format = photoFormatForExtension(output);
+    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType, utf8FromPath(output));
+    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource, inFile(output, "the input photo"));
+    return format;
 }
 
 LoadedStyle loadStyleReporting(std::string_view style) {

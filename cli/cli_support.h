@@ -11,6 +11,9 @@
 
 #include "app/files/grade_files.h"
 #include "app/files/style_argument.h"
+#include "app/photo/photo_decode.h"
+#include "app/photo/photo_error.h"
+#include "app/photo/photo_paths.h"
 #include "engine/style/style.h"
 
 namespace lumetra::cli {
@@ -34,6 +37,19 @@ using Arguments = std::span<const std::string>;
 // The interface's text for a file error followed by its detail, e.g.
 // "Could not load the LUT. line 7: expected three numbers".
 std::string describe(const GradeFileError& error);
+
+// The status text of a photo error followed by its detail, e.g.
+// "Could not open this photo. cut.png: libpng error: Read Error".
+std::string describe(const PhotoError& error);
+
+// A photo decoded, with what the decoder said about a damaged file it still decoded printed
+// as warnings naming the file ("warning: cut.jpg: Corrupt JPEG data: premature end of data
+// segment").
+PhotoInput decodePhotoReporting(const std::filesystem::path& path);
+
+// The format of a photo to be written to output, from its extension: a name that is neither
+// PNG nor JPEG, or that is the input photo itself, is refused before any work is done.
+PhotoFormat photoOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output);
 
 // A style argument loaded, with every warning of reading it printed to standard error: the
 // reader's corrections, and a LUT file the style names but that was not found (the style is

@@ -41,7 +41,8 @@ void detectFace(const plab::pipeline::Image8& photo, FoundFace& found) {
     const std::optional<GreyBitmap> bitmap = detectionBitmap(photo);
     if (!bitmap) return;
     const std::vector<BitmapFace> faces = loadBundledFaceDetector()->detect(*bitmap);
-    const std::optional<ChosenFace> chosen = largestFace(faces, photo.width, photo.height, bitmap->width, bitmap->height);
+    const std::optional<ChosenFace> chosen =
+        largestFace(faces, photo.width(), photo.height(), bitmap->width, bitmap->height);
     if (!chosen) return;
     found.box = chosen->box;
     found.score = faces[chosen->index].score;
@@ -49,8 +50,8 @@ void detectFace(const plab::pipeline::Image8& photo, FoundFace& found) {
 
 void findLandmarks(const plab::pipeline::Image8& photo, FoundFace& found) {
     const std::optional<NormalisedFaces> faces =
-        loadBundledLandmarker()->detect(photo.pixels.data(), photo.width, photo.height);
-    if (faces) found.mesh = plausibleMesh(*faces, photo.width, photo.height);
+        loadBundledLandmarker()->detect(photo.data(), photo.width(), photo.height());
+    if (faces) found.mesh = plausibleMesh(*faces, photo.width(), photo.height());
 }
 
 plab::style::Json faceJson(const FoundFace& found) {
@@ -93,10 +94,10 @@ GroupShape groupShape(LandmarkGroup g) {
 // tracker's groups (a colour each) drawn on it.
 plab::pipeline::Image8 drawFace(const plab::pipeline::Image8& photo, const FoundFace& found) {
     plab::pipeline::Image8 drawn = photo;
-    QImage canvas(drawn.pixels.data(), drawn.width, drawn.height, drawn.width * 3, QImage::Format_RGB888);
+    QImage canvas(drawn.data(), drawn.width(), drawn.height(), drawn.width() * 3, QImage::Format_RGB888);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double unit = std::max(1.0, std::min(photo.width, photo.height) / 400.0);
+    const double unit = std::max(1.0, std::min(photo.width(), photo.height()) / 400.0);
     if (found.box) {
         painter.setPen(QPen(Qt::white, unit));
         painter.drawRect(QRectF(found.box->left, found.box->top, found.box->width(), found.box->height()));
@@ -138,11 +139,10 @@ int facesCommand(std::vector<std::string> arguments) {
     std::optional<std::filesystem::path> drawTo;
     if (!draws.empty()) {
         drawTo = draws.front();
-        if (photoFormatForExtension(*drawTo) == PhotoFormat::none) throw PhotoError(PhotoError::wrongType);
-        if (isSourcePhoto(input, *drawTo)) throw PhotoError(PhotoError::sameAsSource);
+        photoOutputFormat(input, *drawTo);
     }
 
-    const PhotoInput photo = decodePhoto(input);
+    const PhotoInput photo = decodePhotoReporting(input);
     FoundFace found;
     try {
         detectFace(photo.image, found);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/photo/codec_messages.h"
 #include "app/runtime/allocator_tuning.h"
 #include "app/runtime/program_arguments.h"
 #include "cli/cli_support.h"
@@ -84,11 +83,17 @@ STYLE is a built-in style by resource number (200 to 211) or by its name as list
 open a file whose name equals a built-in name, write it as a path ("./911").
 
 PATH names one setting inside the style: contrast, toning.shadowsHue, hsl.red.h,
-zones.skin.exposure, grain.forStream, makeup.lips.strength, ... VALUE is a number or
-true/false.
+zones.skin.exposure, grain.forStream, makeup.lips.strength, ... VALUE is of the setting's
+kind: a whole number, true or false (or 1 or 0, as "style get" prints them), or [r, g, b]
+for a colour such as makeup.lips.color. Any other value is an error and nothing is written.
+
+Every OUT is written whole or not at all: an OUT that is a symbolic link writes the file
+it names (the link stays), a replaced file keeps its permissions, and a read-only one is
+refused. A damaged photo that still decodes (a JPEG cut short) is used with a warning
+naming the file and the decoder's words; one that does not decode is an error.
 
 Exit status: 0 success, 1 wrong arguments, 2 bad input or a failed read or write.
-Errors and warnings go to standard error.
+Errors and warnings go to standard error; errors name the file or setting and the reason.
 )";
 
 int run(std::vector<std::string> arguments) {
@@ -124,7 +129,6 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     }
-    lumetra::hideCodecChatter();
     try {
         return run(std::move(arguments));
     } catch (const UsageError& error) {
@@ -134,6 +138,9 @@ int main(int argc, char** argv) {
         std::cerr << "lumetra-cli: " << error.what() << '\n';
         return kExitBadInput;
     } catch (const lumetra::GradeFileError& error) {
+        std::cerr << "lumetra-cli: " << describe(error) << '\n';
+        return kExitBadInput;
+    } catch (const lumetra::PhotoError& error) {
         std::cerr << "lumetra-cli: " << describe(error) << '\n';
         return kExitBadInput;
     } catch (const std::exception& error) {

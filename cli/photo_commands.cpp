@@ -32,7 +32,7 @@ namespace {
 constexpr std::int32_t kFrameWidth = 640;
 constexpr std::int32_t kFrameHeight = 480;
 // Photos above this many pixels take long enough to deserve a progress line.
-constexpr std::int64_t kProgressPixels = 4'000'000;
+constexpr std::size_t kProgressPixels = 4'000'000;
 
 LoadedStyle styleOrDefault(const std::vector<std::string>& styles) {
     if (styles.size() > 1) throw UsageError("give --style once");
@@ -93,24 +93,21 @@ int gradeCommand(std::vector<std::string> arguments) {
     for (const std::string& assignment : assignments) splitAssignment(assignment);  // usage first
     const std::filesystem::path input = pathFromUtf8(arguments.front());
 
-    const PhotoFormat format = photoFormatForExtension(output);
-    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType);
-    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource);
+    const PhotoFormat format = photoOutputFormat(input, output);
 
     LoadedStyle loaded = styleOrDefault(styles);
     plab::style::SceneCorrection scene;
     applyAssignments(loaded, scene, assignments, SceneSettings::applied);
 
-    const PhotoInput photo = decodePhoto(input);
+    const PhotoInput photo = decodePhotoReporting(input);
     if (useAuto) {
         plab::analysis::applyAutoValues(autoResultFor({photo.image}), scene, loaded.document.style);
     }
 
-    const auto pixels = std::int64_t{photo.image.width} * photo.image.height;
-    const bool showProgress = pixels > kProgressPixels;
+    const bool showProgress = photo.image.pixelCount() > kProgressPixels;
     const auto start = std::chrono::steady_clock::now();
     if (showProgress) {
-        std::cerr << "lumetra-cli: grading " << photo.image.width << " × " << photo.image.height << " pixels…\n";
+        std::cerr << "lumetra-cli: grading " << photo.image.width() << " × " << photo.image.height() << " pixels…\n";
     }
     const plsh::PipelineUniforms uniforms = plab::pipeline::buildUniforms(loaded.document.style, scene);
     plab::pipeline::Image8 graded;
@@ -135,7 +132,7 @@ int autoCommand(std::vector<std::string> arguments) {
 
     LoadedStyle loaded = styleOrDefault(styles);
     std::vector<plab::pipeline::Image8> photos;
-    for (const std::string& input : arguments) photos.push_back(decodePhoto(pathFromUtf8(input)).image);
+    for (const std::string& input : arguments) photos.push_back(decodePhotoReporting(pathFromUtf8(input)).image);
     const plab::analysis::AutoResult result = autoResultFor(photos);
 
     plab::style::Json json = plab::style::Json::object();

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/files/text_encoding.h"
 #include "app/texts/texts.h"
 #include "cli/photo_face_work.h"
 #include "engine/analysis/skin_check_text.h"
@@ -20,8 +21,10 @@ plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const 
     PhotoFaceWork run;
     runFaceWorkOnPhoto(photo, grade, preview, run);
     if (!run.faceFound) {
-        std::cerr << "lumetra-cli: warning: no face found in " << input.string() << "; graded without face work";
-        if (run.work.makeupStatus() == kMakeupFailed) std::cerr << " (" << makeupTexts(Language::english)[5] << ")";
+        std::cerr << "lumetra-cli: warning: no face found in " << utf8FromPath(input) << "; graded without face work";
+        if (run.work.makeupStatus() == kMakeupFailed) {
+            std::cerr << " (" << text(makeupTexts(Language::english), MakeupText::couldNotStart) << ")";
+        }
         std::cerr << '\n';
         return plab::pipeline::renderSrgbImage(photo, uniforms, frame, loaded.lut.get(), {}, nullptr);
     }

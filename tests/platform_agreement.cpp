@@ -32,17 +32,20 @@ constexpr double kCubeTolerance = 5e-5;
 int comparePictures(const char* linuxPath, const char* windowsPath) {
     const lumetra::PhotoInput a = lumetra::decodePhoto(linuxPath);
     const lumetra::PhotoInput b = lumetra::decodePhoto(windowsPath);
-    if (a.image.width != b.image.width || a.image.height != b.image.height) {
-        std::printf("sizes differ: %dx%d and %dx%d\n", a.image.width, a.image.height, b.image.width, b.image.height);
+    if (a.image.width() != b.image.width() || a.image.height() != b.image.height()) {
+        std::printf("sizes differ: %dx%d and %dx%d\n", a.image.width(), a.image.height(), b.image.width(),
+                    b.image.height());
         return 1;
     }
     int worst = 0;
     std::size_t withinOne = 0;
-    const std::size_t pixels = a.image.pixels.size() / 3;
+    const std::size_t pixels = a.image.pixelCount();
+    const std::uint8_t* first = a.image.data();
+    const std::uint8_t* second = b.image.data();
     for (std::size_t p = 0; p < pixels; ++p) {
         int pixelWorst = 0;
         for (std::size_t c = 0; c < 3; ++c) {
-            pixelWorst = std::max(pixelWorst, std::abs(int{a.image.pixels[3 * p + c]} - int{b.image.pixels[3 * p + c]}));
+            pixelWorst = std::max(pixelWorst, std::abs(int{first[3 * p + c]} - int{second[3 * p + c]}));
         }
         worst = std::max(worst, pixelWorst);
         withinOne += pixelWorst <= 1;

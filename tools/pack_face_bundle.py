@@ -44,10 +44,10 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     entries = []
-    for spec in argv[2:]:
-        name, sep, path = spec.partition("=")
+    for argument in argv[2:]:
+        name, sep, path = argument.partition("=")
         if not sep:
-            sys.stderr.write("pack_face_bundle: expected NAME=FILE, got %r\n" % spec)
+            sys.stderr.write("pack_face_bundle: expected NAME=FILE, got %r\n" % argument)
             return 2
         with open(path, "rb") as f:
             entries.append((name, f.read()))

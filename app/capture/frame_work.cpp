@@ -88,7 +88,7 @@ void FrameWork::prepare(const plab::pipeline::Image8& image, const PreviewGrade&
     result.faceBox = detected;
     if (result.trackedFace) {
         result.makeupShape = plab::face::makeMakeupShape(result.trackedFace, makeupSettings(grade.makeup, gradeUniforms));
-        if (!detected) result.faceBox = faceOvalBox(*result.trackedFace, image.width, image.height);
+        if (!detected) result.faceBox = faceOvalBox(*result.trackedFace, image.width(), image.height());
     }
 
     // Contour shades along the skin, so it needs the skin model and the mask even when the
@@ -101,7 +101,7 @@ void FrameWork::prepare(const plab::pipeline::Image8& image, const PreviewGrade&
         const std::optional<plab::skin::SkinModel> model =
             plab::skin::estimateSkinModel(cheekSamples(image, *result.faceBox, frameUniforms_));
         plab::skin::applySkinModel(frameUniforms_, model.value_or(plab::skin::genericSkinModel()));
-        buildFaceMask(image.width, image.height, *result.faceBox, frameUniforms_, mask_);
+        buildFaceMask(image.width(), image.height(), *result.faceBox, frameUniforms_, mask_);
         if (renderSeesFace) result.faceMask = mask_;
         skinBox_ = result.faceBox;
     }

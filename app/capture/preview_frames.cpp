@@ -6,11 +6,11 @@
 namespace lumetra {
 
 void packPreviewFrame(const plab::pipeline::Image8& image, PreviewFrame& frame) {
-    frame.width = image.width;
-    frame.height = image.height;
-    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    frame.width = image.width();
+    frame.height = image.height();
+    const std::size_t count = image.pixelCount();
     frame.pixels.resize(count);
-    const std::uint8_t* rgb = image.pixels.data();
+    const std::uint8_t* rgb = image.data();
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         frame.pixels[i] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
     }

@@ -35,12 +35,12 @@ public:
     PixelReader(const plab::pipeline::Image8& image, std::span<const std::uint8_t> mask,
                 const plsh::PipelineUniforms& uniforms)
         : image_(image), mask_(mask), uniforms_(uniforms),
-          size_{static_cast<float>(image.width), static_cast<float>(image.height)} {}
+          size_{static_cast<float>(image.width()), static_cast<float>(image.height())} {}
 
-    std::size_t index(std::int32_t x, std::int32_t y) const { return std::size_t(y) * std::size_t(image_.width) + std::size_t(x); }
+    std::size_t index(std::int32_t x, std::int32_t y) const { return std::size_t(y) * std::size_t(image_.width()) + std::size_t(x); }
 
     float3 linear(const plab::pipeline::Image8& image, std::size_t i) const {
-        const std::uint8_t* p = image.pixels.data() + i * 3;
+        const std::uint8_t* p = image.data() + i * 3;
         return {decode_[p[0]], decode_[p[1]], decode_[p[2]]};
     }
 
@@ -62,12 +62,12 @@ private:
 };
 
 float3 display(const plab::pipeline::Image8& image, std::size_t i) {
-    const std::uint8_t* p = image.pixels.data() + i * 3;
+    const std::uint8_t* p = image.data() + i * 3;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
 void store(plab::pipeline::Image8& image, std::size_t i, float3 c) {
-    std::uint8_t* p = image.pixels.data() + i * 3;
+    std::uint8_t* p = image.data() + i * 3;
     p[0] = toByte(c.x);
     p[1] = toByte(c.y);
     p[2] = toByte(c.z);
@@ -112,10 +112,12 @@ SkinPreviewImage paintSkinPreview(const plab::pipeline::Image8& input, const pla
                                   const FaceBox& box, std::span<const std::uint8_t> mask,
                                   const plsh::PipelineUniforms& uniforms, SkinPreview mode) {
     SkinPreviewImage preview{output, std::nullopt};
-    if (mode == SkinPreview::none || input.width != output.width || input.height != output.height) return preview;
+    if (mode == SkinPreview::none || input.width() != output.width() || input.height() != output.height()) {
+        return preview;
+    }
     const PixelReader reader(input, mask, uniforms);
-    const std::int32_t width = output.width;
-    const std::int32_t height = output.height;
+    const std::int32_t width = output.width();
+    const std::int32_t height = output.height();
 
     if (mode == SkinPreview::mask) {
         for (std::int32_t y = std::max(box.top, 0); y < std::min(box.bottom, height); ++y) {

@@ -25,10 +25,8 @@ void fitSample(const CameraSample& sample, std::int32_t outWidth, std::int32_t o
     }
     const std::uint8_t* base = sample.bytes.data() + (stride < 0 ? pitch * (h - 1) : 0);
 
-    image.width = outWidth;
-    image.height = outHeight;
-    image.pixels.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 3);
-    std::uint8_t* out = image.pixels.data();
+    image.resize(outWidth, outHeight);
+    std::uint8_t* out = image.data();
     if (w == outWidth && h == outHeight) {
         // Nothing to sample: every row is only reordered, B, G, R, X to R, G, B.
         libyuv::ARGBToRAW(base, static_cast<int>(stride), out, outWidth * 3, outWidth, outHeight);

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "app/files/ascii_case.h"
+#include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
-#include "app/files/system_error.h"
 #include "app/files/text_encoding.h"
 #include "engine/style/style_format.h"
 
@@ -24,7 +25,9 @@ namespace {
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
+        // At most 1 GiB a call: Windows' C runtime counts the bytes of one write in an int.
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1u << 30));
+        const ssize_t written = ::write(fd, text.data(), chunk);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -34,28 +37,32 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-bool endsWithCubeExtension(std::u16string_view name) {
-    constexpr std::u16string_view extension = u".cube";
-    if (name.size() < extension.size()) return false;
-    const std::u16string_view tail = name.substr(name.size() - extension.size());
-    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char16_t a, char16_t b) {
-        return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a - u'A' + u'a') : a) == b;
-    });
-}
-
 // Only a bare file name with the .cube extension is looked up: a reference must never
 // lead the loader out of the style's folder.
 bool isLookupName(const std::string& file) {
     const std::u16string wide = wideText(file);
     if (wide.empty() || wide.find(u'\0') != std::u16string::npos) return false;
     if (wide.find(u'/') != std::u16string::npos || wide.find(u'\\') != std::u16string::npos) return false;
-    if (fs::path(file).filename() != fs::path(file)) return false;
-    return endsWithCubeExtension(wide);
+    if (const fs::path name = pathFromUtf8(file); name.filename() != name) return false;
+    return endsWithIgnoringAsciiCase(file, ".cube");
 }
 
 bool isRegularFile(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
+}
+
+// A reader's message with the file it is about in front, when there is one.
+std::string inFileIfNamed(const fs::path& file, const std::string& message) {
+    return file.empty() ? message : inFile(file, message);
+}
+
+std::shared_ptr<const plab::lut::CubeLut> parseLutOf(std::string_view text, const fs::path& file) {
+    try {
+        return parseLut(text);
+    } catch (const GradeFileError& error) {
+        throw GradeFileError(error.kind, inFileIfNamed(file, error.detail));
+    }
 }
 
 }  // namespace
@@ -67,15 +74,15 @@ std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text) {
     return std::make_shared<const plab::lut::CubeLut>(std::move(*result.lut));
 }
 
-LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
+LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory, const fs::path& styleFile) {
     plab::style::StyleLoadResult result = plab::style::parseStyle(text);
-    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, result.error);
+    if (!result.document) throw GradeFileError(GradeFileError::invalidStyle, inFileIfNamed(styleFile, result.error));
     LoadedStyle loaded{std::move(*result.document), nullptr, std::move(result.warnings)};
     std::optional<plab::style::StyleLut>& lut = loaded.document.style.lut;
     if (!lut) return loaded;
 
     if (!lut->data.empty()) {
-        loaded.lut = parseLut(lut->data);
+        loaded.lut = parseLutOf(lut->data, styleFile);
         return loaded;
     }
     if (styleDirectory.empty() || !isLookupName(lut->file)) return loaded;
@@ -83,7 +90,7 @@ LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
     for (const fs::path& candidate : {styleDirectory / name, styleDirectory / "LUTs" / name}) {
         if (!isRegularFile(candidate)) continue;
         lut->data = readGradeFile(candidate);
-        loaded.lut = parseLut(lut->data);
+        loaded.lut = parseLutOf(lut->data, candidate);
         break;
     }
     return loaded;
@@ -91,26 +98,25 @@ LoadedStyle parseGrade(std::string_view text, const fs::path& styleDirectory) {
 
 LoadedStyle loadStyleFile(const fs::path& path) {
     // A bare file name lives in the current folder, which is still a folder to look in.
-    return parseGrade(readGradeFile(path), folderOf(path));
+    return parseGrade(readGradeFile(path), folderOf(path), path);
 }
 
 LoadedLut loadLutFile(const fs::path& path) {
     LoadedLut loaded;
     loaded.reference.data = readGradeFile(path);
-    loaded.lut = parseLut(loaded.reference.data);
-    loaded.reference.file = path.filename().string();
+    loaded.lut = parseLutOf(loaded.reference.data, path);
+    loaded.reference.file = utf8FromPath(path.filename());
     loaded.reference.amount = 100;
     return loaded;
 }
 
 void writeGradeFile(const fs::path& path, std::string_view text) {
-    std::optional<ReplacementFile> file = ReplacementFile::createIn(folderOf(path));
-    if (!file) throw GradeFileError(GradeFileError::writeFailed, systemError("cannot create a file in", folderOf(path)));
-    if (!writeAll(file->fd(), text) || !file->finish()) {
-        throw GradeFileError(GradeFileError::writeFailed, systemError("cannot write", path));
-    }
-    if (!file->commit(path, ReplacementFile::Replace::allowed)) {
-        throw GradeFileError(GradeFileError::writeFailed, systemError("cannot replace", path));
+    try {
+        ReplacementFile file = ReplacementFile::create(path);
+        if (!writeAll(file.fd(), text)) throw FileError(path, systemReason());
+        file.commit(ReplacementFile::Replace::allowed);
+    } catch (const FileError& error) {
+        throw GradeFileError(GradeFileError::writeFailed, error.what());
     }
 }
 

@@ -48,13 +48,17 @@ struct LoadedLut {
 
 inline constexpr std::uintmax_t kMaxGradeFileBytes = 64u * 1024u * 1024u;
 
-// The whole file, unchanged. Refuses anything but a regular file of at most 64 MiB.
+// The whole file, unchanged. Refuses anything but a regular file of at most 64 MiB. Errors
+// name the file and the system's reason ("look.cube: No such file or directory").
 std::string readGradeFile(const std::filesystem::path& path);
 
 // A style text with its LUT. A LUT referenced by file name is looked up beside the style
 // and in its "LUTs" folder, only when styleDirectory is non-empty; its text is then
-// embedded into the document so that a later save carries it.
-LoadedStyle parseGrade(std::string_view text, const std::filesystem::path& styleDirectory);
+// embedded into the document so that a later save carries it. styleFile, when given, names
+// the style in error details ("mine.json: not valid JSON (line 3, column 5: ...)"); a LUT
+// file that cannot be read or parsed is named by its own path.
+LoadedStyle parseGrade(std::string_view text, const std::filesystem::path& styleDirectory,
+                       const std::filesystem::path& styleFile = {});
 
 // A .cube text, with a leading UTF-8 byte-order mark skipped.
 std::shared_ptr<const plab::lut::CubeLut> parseLut(std::string_view text);
@@ -64,6 +68,8 @@ LoadedLut loadLutFile(const std::filesystem::path& path);
 
 // Writes a temporary file beside the target, flushes it to disk and renames it over the
 // target, so the old file survives every failure and no temporary file is left behind.
+// A symbolic link is followed and stays; a replaced file keeps its permissions; a
+// read-only file is refused (see ReplacementFile).
 void writeGradeFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace lumetra

@@ -16,4 +16,7 @@ std::string utf8Text(std::u16string_view utf16);
 // names; on Linux the bytes are the name as they are.
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 
+// A path's name in UTF-8, for messages and style files: the reverse of pathFromUtf8.
+std::string utf8FromPath(const std::filesystem::path& path);
+
 }  // namespace lumetra

@@ -1,15 +1,14 @@
 #include "app/photo/photo_decode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include "app/files/file_error.h"
+#include "app/files/regular_file.h"
+#include "app/photo/codec_messages.h"
 #include "app/photo/photo_error.h"
-#include "app/files/unique_fd.h"
 
 namespace lumetra {
 
@@ -29,23 +28,22 @@ void raiseDecodeLimit() {
     (void)raised;
 }
 
-// Opens only regular files: a FIFO or a device would block the reader or have side effects.
-// The type is checked before opening (a device is never opened) and again on the open
-// descriptor (the name may have been replaced in between).
-UniqueFd openRegularFile(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw PhotoError(PhotoError::openFailed);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw PhotoError(PhotoError::openFailed);
-    }
-    return fd;
+// What the decoder said, less what says nothing about the picture: libpng recognises the
+// widespread broken copy of the sRGB profile and decodes the picture as sRGB all the same.
+std::vector<std::string> aboutThePicture(std::vector<std::string> messages) {
+    std::erase_if(messages, [](const std::string& message) {
+        return message.ends_with("iCCP: known incorrect sRGB profile");
+    });
+    return messages;
 }
 
-void checkPixelCount(const QSize& size) {
-    if (!size.isValid()) throw PhotoError(PhotoError::openFailed);
+void checkPixelCount(const QSize& size, const std::filesystem::path& path, const std::string& reason) {
+    if (!size.isValid()) throw PhotoError(PhotoError::openFailed, inFile(path, reason));
     const std::int64_t pixels = std::int64_t{size.width()} * size.height();
-    if (pixels == 0 || pixels > kMaxPhotoPixels) throw PhotoError(PhotoError::tooLarge);
+    if (pixels == 0 || pixels > kMaxPhotoPixels) {
+        throw PhotoError(PhotoError::tooLarge, inFile(path, std::to_string(size.width()) + " × " +
+                                                                std::to_string(size.height()) + " pixels"));
+    }
 }
 
 // Brings any decoded format to straight 8-bit RGBA in sRGB.
@@ -61,55 +59,80 @@ void toSrgbRgba(QImage& image) {
     image.convertTo(QImage::Format_RGBA8888);
 }
 
-}  // namespace
-
-PhotoInput decodePhoto(const std::filesystem::path& path) {
-    raiseDecodeLimit();
-    const UniqueFd fd = openRegularFile(path);
+// The decoded picture in the file's own format, and what the decoder said while reading it.
+// A picture the decoder could not produce at all throws, with the decoder's reason.
+QImage readImage(const std::filesystem::path& path, std::vector<std::string>& warnings) {
+    RegularFile opened;
+    try {
+        opened = openRegularFile(path);
+    } catch (const FileError& error) {
+        throw PhotoError(PhotoError::openFailed, error.what());
+    }
     QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        throw PhotoError(PhotoError::openFailed);
+    if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        throw PhotoError(PhotoError::openFailed, inFile(path, file.errorString().toStdString()));
     }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    if (format.isEmpty()) throw PhotoError(PhotoError::openFailed);
-    const bool png = format == "png";
-    if (!png && format != "jpeg") throw PhotoError(PhotoError::wrongType);
+    if (format.isEmpty()) throw PhotoError(PhotoError::openFailed, inFile(path, "not a picture the decoders know"));
+    if (format != "png" && format != "jpeg") {
+        throw PhotoError(PhotoError::wrongType, inFile(path, "a " + format.toUpper().toStdString() + " picture"));
+    }
+
+    CodecMessages messages(format.toStdString());
     // The header size, before any pixel is decoded. Orientation may swap the sides later,
     // which leaves the pixel count unchanged.
-    checkPixelCount(reader.size());
+    const QSize headerSize = reader.size();
+    if (!headerSize.isValid()) {
+        const std::string reason =
+            CodecMessages::joined(aboutThePicture(messages.take()), reader.errorString().toStdString());
+        throw PhotoError(PhotoError::openFailed, inFile(path, reason));
+    }
+    checkPixelCount(headerSize, path, {});
 
     reader.setAutoTransform(true);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) throw PhotoError(PhotoError::openFailed);
-    checkPixelCount(image.size());
-    const bool keepAlpha = png && image.hasAlphaChannel();
+    const bool read = reader.read(&image) && !image.isNull();
+    warnings = aboutThePicture(messages.take());
+    if (!read) {
+        throw PhotoError(PhotoError::openFailed,
+                         inFile(path, CodecMessages::joined(warnings, reader.errorString().toStdString())));
+    }
+    checkPixelCount(image.size(), path, "the decoded picture has no size");
+    return image;
+}
+
+}  // namespace
+
+PhotoInput decodePhoto(const std::filesystem::path& path) {
+    raiseDecodeLimit();
+    PhotoInput input;
+    QImage image = readImage(path, input.warnings);
+    const bool keepAlpha = image.hasAlphaChannel();
     toSrgbRgba(image);
     // Out of memory leaves a null image or the old format; both are unreadable here.
-    if (image.format() != QImage::Format_RGBA8888) throw PhotoError(PhotoError::openFailed);
+    if (image.format() != QImage::Format_RGBA8888) {
+        throw PhotoError(PhotoError::openFailed, inFile(path, "not enough memory to convert the picture"));
+    }
 
-    PhotoInput input;
-    plab::pipeline::Image8& picture = input.image;
-    picture.width = image.width();
-    picture.height = image.height();
-    const std::size_t width = static_cast<std::size_t>(picture.width);
-    const std::size_t pixelCount = width * static_cast<std::size_t>(picture.height);
-    picture.pixels.resize(pixelCount * 3);
-    if (keepAlpha) input.alpha.resize(pixelCount);
+    const std::int32_t width = image.width();
+    const std::int32_t height = image.height();
+    input.image = plab::pipeline::Image8(width, height);
+    if (keepAlpha) input.alpha.resize(input.image.pixelCount());
 
     bool opaque = true;
-    for (int y = 0; y < picture.height; ++y) {
+    for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* rgba = image.constScanLine(y);
-        std::uint8_t* rgb = picture.pixels.data() + static_cast<std::size_t>(y) * width * 3;
-        for (std::size_t x = 0; x < width; ++x) {
+        std::uint8_t* rgb = input.image.at(0, y);
+        for (std::int32_t x = 0; x < width; ++x) {
             rgb[3 * x] = rgba[4 * x];
             rgb[3 * x + 1] = rgba[4 * x + 1];
             rgb[3 * x + 2] = rgba[4 * x + 2];
         }
         if (keepAlpha) {
-            std::uint8_t* alpha = input.alpha.data() + static_cast<std::size_t>(y) * width;
-            for (std::size_t x = 0; x < width; ++x) {
+            std::uint8_t* alpha = input.alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (std::int32_t x = 0; x < width; ++x) {
                 alpha[x] = rgba[4 * x + 3];
                 opaque = opaque && alpha[x] == 255;
             }

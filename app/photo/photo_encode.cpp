@@ -3,34 +3,40 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <string>
 
+#include "app/files/file_error.h"
+#include "app/photo/blend_over.h"
+#include "app/photo/codec_messages.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 
 namespace lumetra {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-[[noreturn]] void saveFailed() { throw PhotoError(PhotoError::saveFailed); }
+[[noreturn]] void saveFailed(const fs::path& destination, const std::string& reason) {
+    throw PhotoError(PhotoError::saveFailed, inFile(destination, reason));
+}
 
 // The picture handed to the encoder. Without alpha it is a view of the graded pixels, which
 // saves a full-size copy of a large photo.
 QImage encoderImage(const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg) {
-    const int width = graded.width;
-    const int height = graded.height;
-    if (alpha.empty()) {
-        return QImage(graded.pixels.data(), width, height, qsizetype{width} * 3, QImage::Format_RGB888);
-    }
+    const int width = graded.width();
+    const int height = graded.height();
+    if (alpha.empty()) return QImage(graded.data(), width, height, qsizetype{width} * 3, QImage::Format_RGB888);
     QImage image(width, height, jpeg ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-    if (image.isNull()) saveFailed();
+    if (image.isNull()) return image;
     for (int y = 0; y < height; ++y) {
-        const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const std::uint8_t* rgb = graded.pixels.data() + rowStart * 3;
-        const std::uint8_t* a = alpha.data() + rowStart;
+        const std::uint8_t* rgb = graded.at(0, y);
+        const std::uint8_t* a = alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         std::uint8_t* out = image.scanLine(y);
         for (int x = 0; x < width; ++x, rgb += 3) {
             if (jpeg) {
-                for (int c = 0; c < 3; ++c) *out++ = overWhite(rgb[c], a[x]);
+                // JPEG has no transparency: transparent areas become white.
+                for (int c = 0; c < 3; ++c) *out++ = blendOver(rgb[c], a[x], 255);
             } else {
                 out[0] = rgb[0];
                 out[1] = rgb[1];
@@ -43,18 +49,27 @@ QImage encoderImage(const plab::pipeline::Image8& graded, const std::vector<std:
     return image;
 }
 
-void encodeInto(int fd, const QImage& image, bool jpeg) {
+void encodeInto(int fd, const QImage& image, bool jpeg, const fs::path& destination) {
+    if (image.isNull()) saveFailed(destination, "not enough memory for the encoder's copy");
     QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) saveFailed();
-    QImageWriter writer(&file, jpeg ? "jpeg" : "png");
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        saveFailed(destination, file.errorString().toStdString());
+    }
+    const char* format = jpeg ? "jpeg" : "png";
+    QImageWriter writer(&file, format);
     if (jpeg) writer.setQuality(kPhotoJpegQuality);
-    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError) saveFailed();
+    CodecMessages messages(format);
+    const bool written = writer.write(image) && file.flush();
+    const std::vector<std::string> said = messages.take();
+    if (file.error() != QFileDevice::NoError) saveFailed(destination, file.errorString().toStdString());
+    if (!written) saveFailed(destination, CodecMessages::joined(said, writer.errorString().toStdString()));
 }
 
 }  // namespace
 
-void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg) {
-    encodeInto(fd, encoderImage(graded, alpha, jpeg), jpeg);
+void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg,
+                 const fs::path& destination) {
+    encodeInto(fd, encoderImage(graded, alpha, jpeg), jpeg, destination);
 }
 
 }  // namespace lumetra

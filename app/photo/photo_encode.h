@@ -3,21 +3,18 @@
 // writers on Linux, the Windows Imaging Component on Windows).
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/image8.h"
 
 namespace lumetra {
 
-// JPEG has no transparency: a transparent pixel's channel composited over white.
-constexpr std::uint8_t overWhite(std::uint32_t colour, std::uint32_t alpha) {
-    return static_cast<std::uint8_t>(((255 - alpha) * 255 + colour * alpha + 127) / 255);
-}
-
 // Writes graded into the open file descriptor fd: a PNG with straight alpha when alpha is
 // not empty, else a 24-bit PNG; or a JPEG at kPhotoJpegQuality with transparent pixels
 // composited over white. The picture and alpha are well formed (checked by the caller).
-// Throws PhotoError saveFailed.
-void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg);
+// Throws PhotoError saveFailed naming destination and the encoder's reason.
+void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg,
+                 const std::filesystem::path& destination);
 
 }  // namespace lumetra

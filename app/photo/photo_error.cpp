@@ -4,7 +4,9 @@
 
 namespace lumetra {
 
-PhotoError::PhotoError(Kind errorKind)
-    : std::runtime_error(kPhotoEnglish.at(10 + static_cast<std::size_t>(errorKind))), kind(errorKind) {}
+PhotoError::PhotoError(Kind errorKind, std::string errorDetail)
+    : std::runtime_error(text(kPhotoEnglish, photoErrorText(errorKind))),
+      kind(errorKind),
+      detail(std::move(errorDetail)) {}
 
 }  // namespace lumetra

@@ -1,9 +1,11 @@
 #pragma once
 // The one failure type of photo loading and export. Its kind selects the status text
-// (photo text 10 + kind); what() is the English text, for logs and tests.
+// (photoErrorText); what() is the English text, for logs and tests. The detail names the file
+// and the cause where one is known ("cut.png: libpng error: Read Error").
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace lumetra {
 
@@ -17,9 +19,10 @@ public:
         sameAsSource = 4,  // "Choose a different name to preserve the original."
     };
 
-    explicit PhotoError(Kind errorKind);
+    explicit PhotoError(Kind errorKind, std::string errorDetail = {});
 
     std::int32_t kind;
+    std::string detail;
 };
 
 }  // namespace lumetra

@@ -1,31 +1,27 @@
 #include "app/photo/photo_paths.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
-
 namespace lumetra {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QString comparablePath(const fs::path& path) {
+fs::path normalPath(const fs::path& path) {
     std::error_code error;
-    fs::path full = fs::absolute(path, error);
-    if (error) full = path;
-    return QFile::decodeName(QByteArray::fromStdString(full.lexically_normal().native()));
+    const fs::path full = fs::absolute(path, error);
+    return (error ? path : full).lexically_normal();
 }
 
 }  // namespace
 
 bool isSourcePhoto(const fs::path& source, const fs::path& destination) {
-    if (QString::compare(comparablePath(source), comparablePath(destination), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
     std::error_code error;
-    const bool same = fs::equivalent(source, destination, error);
-    return !error && same;
+    if (fs::exists(destination, error)) {
+        const bool same = fs::equivalent(source, destination, error);
+        return !error && same;
+    }
+    // Two names that differ only in letter case are two files here.
+    return normalPath(source) == normalPath(destination);
 }
 
 }  // namespace lumetra

@@ -11,11 +11,12 @@ enum class PhotoFormat { none, png, jpeg };
 // (the caller reports "Choose a PNG or JPEG file.").
 PhotoFormat photoFormatForExtension(const std::filesystem::path& path);
 
-// True when an export to destination could overwrite the source photo: the two absolute,
-// lexically normal paths are equal ignoring letter case (refused even where the file system
-// tells case apart, so the original is safe on any disk), or the file system reports one
-// file under both names (hard links, symbolic links). An error while asking the file
-// system counts as different files.
+// True when an export to destination would overwrite the source photo. An existing
+// destination is judged by the file system's identity of the two (same device and file, so
+// hard and symbolic links and names a case-blind disk folds together all count); a
+// destination that does not exist yet, by its absolute, lexically normal path against the
+// source's, letter case ignored only on Windows. An error while asking the file system
+// counts as different files.
 bool isSourcePhoto(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace lumetra

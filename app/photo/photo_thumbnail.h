@@ -16,9 +16,9 @@ struct PhotoThumbnail {
     std::vector<std::uint8_t> pixels;  // 4 bytes per pixel: B, G, R, 0, rows top to bottom
 };
 
-// Nearest-neighbour scaling (no filtering, so it is cheap and exact to test). An alpha vector
-// that does not hold one byte per pixel is ignored; an empty or malformed image gives an
-// empty thumbnail.
+// Nearest-neighbour scaling (no filtering, so it is cheap and exact to test) to the size
+// fittedSize gives for 1200 x 1200. An alpha vector that does not hold one byte per pixel is
+// ignored; an empty image gives an empty thumbnail.
 PhotoThumbnail photoThumbnail(const plab::pipeline::Image8& image, const std::vector<std::uint8_t>& alpha);
 
 }  // namespace lumetra

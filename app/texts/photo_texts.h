@@ -29,6 +29,12 @@ enum class PhotoText : std::size_t {
 };
 static_assert(static_cast<std::size_t>(PhotoText::count) == std::tuple_size_v<PhotoTexts>);
 
+// The status text of a photo error of the given kind (0 unreadable, 1 too large, 2 not PNG or
+// JPEG, 3 not saved, 4 the source's own name); the kinds follow the texts' order.
+constexpr PhotoText photoErrorText(int kind) {
+    return static_cast<PhotoText>(static_cast<std::size_t>(PhotoText::unreadable) + static_cast<std::size_t>(kind));
+}
+
 inline constexpr PhotoTexts kPhotoEnglish = std::to_array<const char*>({
     "PNG and JPEG photos\0*.png;*.jpg;*.jpeg\0",  //  0 file filter of the photo open dialog
     //  1 file filter of the photo save dialog (filter 1 PNG, filter 2 JPEG)

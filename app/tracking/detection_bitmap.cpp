@@ -13,18 +13,16 @@ BitmapSize detectionBitmapSize(std::int32_t imageWidth, std::int32_t imageHeight
 }
 
 std::optional<GreyBitmap> detectionBitmap(const plab::pipeline::Image8& image) {
-    if (image.empty() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 3) {
-        return std::nullopt;
-    }
-    const BitmapSize size = detectionBitmapSize(image.width, image.height);
+    if (image.empty()) return std::nullopt;
+    const BitmapSize size = detectionBitmapSize(image.width(), image.height());
     if (size.width < kDetectionMinSide || size.height < kDetectionMinSide) return std::nullopt;
     GreyBitmap bitmap{size.width, size.height, std::vector<std::uint8_t>(std::size_t(size.width) * size.height)};
     std::uint8_t* out = bitmap.pixels.data();
     for (std::int32_t i = 0; i < size.height; ++i) {
-        const std::int64_t sourceRow = std::int64_t{i} * image.height / size.height;
-        const std::uint8_t* row = image.pixels.data() + sourceRow * image.width * 3;
+        const std::int64_t sourceRow = std::int64_t{i} * image.height() / size.height;
+        const std::uint8_t* row = image.data() + sourceRow * image.width() * 3;
         for (std::int32_t j = 0; j < size.width; ++j) {
-            const std::uint8_t* p = row + std::int64_t{j} * image.width / size.width * 3;
+            const std::uint8_t* p = row + std::int64_t{j} * image.width() / size.width * 3;
             *out++ = static_cast<std::uint8_t>((77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8);
         }
     }

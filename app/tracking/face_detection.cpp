@@ -210,10 +210,10 @@ std::optional<FaceBox> FaceDetection::update(const plab::pipeline::Image8& image
         }
     }
 
-    if (image.width != d.imageWidth || image.height != d.imageHeight) {
+    if (image.width() != d.imageWidth || image.height() != d.imageHeight) {
         d.forget();
-        d.imageWidth = image.width;
-        d.imageHeight = image.height;
+        d.imageWidth = image.width();
+        d.imageHeight = image.height();
     } else if (d.face && now - d.foundAt >= kFreshness) {
         d.face.reset();
     }

@@ -142,13 +142,13 @@ std::optional<plab::face::FaceTracker::Frame> MakeupTracking::update(const plab:
     bool resized = false;
     {
         std::lock_guard lock(d.mutex);
-        resized = frame.width != d.width || frame.height != d.height;
+        resized = frame.width() != d.width || frame.height() != d.height;
     }
     if (resized) {
         reset();  // takes the lock itself
         std::lock_guard lock(d.mutex);
-        d.width = frame.width;
-        d.height = frame.height;
+        d.width = frame.width();
+        d.height = frame.height();
     }
 
     const Nanoseconds t = nanoseconds(now);
@@ -161,11 +161,10 @@ std::optional<plab::face::FaceTracker::Frame> MakeupTracking::update(const plab:
             return std::nullopt;
         }
         taken = std::exchange(d.result, std::nullopt);
-        const std::size_t bytes = std::size_t(std::max(frame.width, 0)) * std::size_t(std::max(frame.height, 0)) * 3;
-        if (!d.busy && !d.jobPending && t >= d.nextSubmission && bytes > 0 && frame.pixels.size() == bytes) {
-            d.jobPixels.assign(frame.pixels.begin(), frame.pixels.end());
-            d.jobWidth = frame.width;
-            d.jobHeight = frame.height;
+        if (!d.busy && !d.jobPending && t >= d.nextSubmission && !frame.empty()) {
+            d.jobPixels.assign(frame.pixels().begin(), frame.pixels().end());
+            d.jobWidth = frame.width();
+            d.jobHeight = frame.height();
             d.jobTime = t;
             d.jobGeneration = d.generation;
             d.jobPending = true;

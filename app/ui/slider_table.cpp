@@ -12,8 +12,8 @@ constexpr Rgb kMakeupTo{198, 118, 150};
 TrackAppearance two(Rgb a, Rgb b, std::int32_t reset = 0) { return {a, b, std::nullopt, kPanel, reset}; }
 TrackAppearance three(Rgb a, Rgb b, Rgb c, std::int32_t reset = 0) { return {a, b, c, kPanel, reset}; }
 
-const std::array<SliderSpec, kSliderCount>& specs() {
-    static const std::array<SliderSpec, kSliderCount> table = {{
+const std::array<SliderTraits, kSliderCount>& traitsTable() {
+    static const std::array<SliderTraits, kSliderCount> table = {{
         {TextTableId::main, 14, 0, -100, two({0, 0, 0}, {255, 255, 255})},
         {TextTableId::main, 15, 0, -100, three({77, 128, 255}, {255, 255, 255}, {255, 191, 51})},
         {TextTableId::main, 16, 0, -100, three({51, 204, 77}, {255, 255, 255}, {230, 77, 230})},
@@ -46,7 +46,7 @@ const std::array<SliderSpec, kSliderCount>& specs() {
 
 }  // namespace
 
-const SliderSpec& sliderSpec(Slider slider) { return specs()[index(slider)]; }
+const SliderTraits& sliderTraits(Slider slider) { return traitsTable()[index(slider)]; }
 
 Rgb hslSwatch(int channel) {
     static constexpr Rgb kSwatches[8] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 255, 0},

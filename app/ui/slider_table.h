@@ -32,7 +32,7 @@ struct TrackAppearance {
 // Which text table a slider's label comes from.
 enum class TextTableId { main, grade, face, makeup, hsl, tools };
 
-struct SliderSpec {
+struct SliderTraits {
     TextTableId table;
     int slot;
     std::int32_t trackbarId;  // 0: none
@@ -40,7 +40,7 @@ struct SliderSpec {
     TrackAppearance appearance;
 };
 
-const SliderSpec& sliderSpec(Slider slider);
+const SliderTraits& sliderTraits(Slider slider);
 
 // The channel colours of the HSL picker, red to magenta.
 Rgb hslSwatch(int channel);

@@ -96,7 +96,7 @@ std::int32_t WindowModel::sliderValue(Slider slider) const {
 
 bool WindowModel::setSlider(Slider slider, std::int32_t value) {
     std::int32_t& field = *sliderField(slider);
-    const std::int32_t clamped = std::clamp(value, sliderSpec(slider).minimum, 100);
+    const std::int32_t clamped = std::clamp(value, sliderTraits(slider).minimum, 100);
     if (field == clamped) return false;
     field = clamped;
     return true;
@@ -112,7 +112,7 @@ TrackAppearance WindowModel::sliderAppearance(Slider slider) const {
     if (slider == Slider::hue || slider == Slider::hslSaturation || slider == Slider::lightness) {
         return hslAppearance(slider, hslChannel);
     }
-    return sliderSpec(slider).appearance;
+    return sliderTraits(slider).appearance;
 }
 
 void WindowModel::takeToolSnapshot() {

@@ -90,14 +90,14 @@ QLabel* MainWindow::label(Control c, const std::string& text, bool heading, bool
 }
 
 void MainWindow::createSlider(Slider s) {
-    const SliderSpec& spec = sliderSpec(s);
+    const SliderTraits& traits = sliderTraits(s);
     const Language language = model_.language();
     const char* name = nullptr;
-    switch (spec.table) {
-        case TextTableId::main: name = mainTexts(language)[static_cast<std::size_t>(spec.slot)]; break;
-        case TextTableId::face: name = faceTexts(language)[static_cast<std::size_t>(spec.slot)]; break;
-        case TextTableId::makeup: name = makeupTexts(language)[static_cast<std::size_t>(spec.slot)]; break;
-        case TextTableId::hsl: name = hslTexts(language)[static_cast<std::size_t>(spec.slot)]; break;
+    switch (traits.table) {
+        case TextTableId::main: name = mainTexts(language)[static_cast<std::size_t>(traits.slot)]; break;
+        case TextTableId::face: name = faceTexts(language)[static_cast<std::size_t>(traits.slot)]; break;
+        case TextTableId::makeup: name = makeupTexts(language)[static_cast<std::size_t>(traits.slot)]; break;
+        case TextTableId::hsl: name = hslTexts(language)[static_cast<std::size_t>(traits.slot)]; break;
         default: name = ""; break;
     }
     SliderWidgets& w = sliders_[index(s)];
@@ -112,9 +112,9 @@ void MainWindow::createSlider(Slider s) {
     w.field->setText(qs(fixed_texts::kInitialSliderValue));
     w.track = new GradientTrack(this);
     w.track->setAccessibleName(qs(name));
-    w.track->setRange(spec.minimum, 100);
+    w.track->setRange(traits.minimum, 100);
     w.track->setPageStep(10);
-    w.track->setAppearance(spec.appearance);
+    w.track->setAppearance(traits.appearance);
     connect(w.track, &GradientTrack::moved, this, [this, s](int value) { onTrackMoved(s, value); });
     connect(w.field, &NumberField::committed, this, [this, s] { onFieldCommitted(s); });
 }

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 
+#include "app/files/ascii_case.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 #include "app/photo/photo_paths.h"
@@ -29,10 +29,7 @@ constexpr int kPollMilliseconds = 50;
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
-QString errorText(const PhotoTexts& texts, std::int32_t kind) {
-    const auto id = static_cast<PhotoText>(static_cast<std::size_t>(PhotoText::unreadable) + static_cast<std::size_t>(kind));
-    return qs(text(texts, id));
-}
+QString errorText(const PhotoTexts& texts, std::int32_t kind) { return qs(text(texts, photoErrorText(kind))); }
 
 // Decodes and grades on a thread of its own; the window takes the result from the future.
 std::shared_ptr<const PhotoResult> loadPhoto(const std::filesystem::path& source, const PreviewGrade& grade) {
@@ -58,10 +55,8 @@ std::vector<std::filesystem::path> droppedFiles(const QMimeData* mime) {
 }
 
 DroppedFile droppedFileKind(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") return DroppedFile::photo;
+    if (photoFormatForExtension(path) != PhotoFormat::none) return DroppedFile::photo;
+    const std::string extension = asciiLowerCase(path.extension().string());
     if (extension == ".cube") return DroppedFile::lut;
     if (extension == ".json") return DroppedFile::style;
     return DroppedFile::other;
@@ -126,8 +121,8 @@ void PhotoWindow::poll() {
     if (load_.valid() && load_.wait_for(0s) == std::future_status::ready) {
         try {
             result_ = load_.get();
-            setStatus(QString::number(result_->graded.width) + qs(fixed_texts::kTimes) +
-                      QString::number(result_->graded.height));
+            setStatus(QString::number(result_->graded.width()) + qs(fixed_texts::kTimes) +
+                      QString::number(result_->graded.height()));
             export_->setEnabled(true);
             if (isActiveWindow()) export_->setFocus();
         } catch (const PhotoError& error) {

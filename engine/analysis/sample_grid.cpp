@@ -24,16 +24,14 @@ std::int32_t sampleGridStep(std::int32_t width, std::int32_t height) {
 AutoSampleFrame sampleGrid(const pipeline::Image8& image) {
     AutoSampleFrame samples;
     if (image.empty()) return samples;
-    const auto width = static_cast<std::size_t>(image.width);
-    const auto height = static_cast<std::size_t>(image.height);
-    if (image.pixels.size() < width * height * 3) return samples;
-
-    const auto step = static_cast<std::size_t>(sampleGridStep(image.width, image.height));
+    const auto width = static_cast<std::size_t>(image.width());
+    const auto height = static_cast<std::size_t>(image.height());
+    const auto step = static_cast<std::size_t>(sampleGridStep(image.width(), image.height()));
     const std::size_t start = step / 2;
     samples.reserve(gridCount(height, start, step) * gridCount(width, start, step));
     for (std::size_t y = start; y < height; y += step) {
         for (std::size_t x = start; x < width; x += step) {
-            const std::uint8_t* p = image.pixels.data() + (y * width + x) * 3;
+            const std::uint8_t* p = image.data() + (y * width + x) * 3;
             const auto decode = [](std::uint8_t byte) { return plsh::srgbDecode(static_cast<float>(byte) / 255.0f); };
             samples.push_back({{decode(p[0]), decode(p[1]), decode(p[2])}});
         }

@@ -43,6 +43,7 @@ inline float3 mul(const float3x3& m, float3 v) { return m.c0 * v.x + m.c1 * v.y 
 
 // NaN maps to 0 as well, so a zero-width ramp (0/0) can never poison a pixel.
 inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+inline float3 clamp01(float3 v) { return {clamp01(v.x), clamp01(v.y), clamp01(v.z)}; }
 
 inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

@@ -15,20 +15,15 @@ ImageSize fittedSize(std::int32_t width, std::int32_t height, std::int32_t maxWi
 }
 
 Image8 fitNearest(const Image8& image, std::int32_t maxWidth, std::int32_t maxHeight) {
-    Image8 out;
-    if (image.empty()) return out;
-    const std::int64_t width = image.width, height = image.height;
-    if (image.pixels.size() < static_cast<std::size_t>(width * height * 3)) return out;
-    const ImageSize size = fittedSize(image.width, image.height, maxWidth, maxHeight);
-    if (size.width <= 0) return out;
+    if (image.empty()) return {};
+    const ImageSize size = fittedSize(image.width(), image.height(), maxWidth, maxHeight);
+    if (size.width <= 0) return {};
 
-    out.width = size.width;
-    out.height = size.height;
-    out.pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
-    std::uint8_t* dst = out.pixels.data();
+    const std::int64_t width = image.width(), height = image.height();
+    Image8 out(size.width, size.height);
+    std::uint8_t* dst = out.data();
     for (std::int64_t y = 0; y < size.height; ++y) {
-        const std::int64_t sourceRow = height * y / size.height;
-        const std::uint8_t* row = image.pixels.data() + sourceRow * width * 3;
+        const std::uint8_t* row = image.data() + (height * y / size.height) * width * 3;
         for (std::int64_t x = 0; x < size.width; ++x) {
             const std::uint8_t* p = row + (width * x / size.width) * 3;
             *dst++ = p[0];

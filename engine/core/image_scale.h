@@ -21,8 +21,8 @@ ImageSize fittedSize(std::int32_t width, std::int32_t height, std::int32_t maxWi
 
 // The image scaled to fittedSize by nearest sampling: output pixel (x, y) is source pixel
 // (width * x / outWidth, height * y / outHeight) in integer division. An image that already
-// fits comes back as an identical copy. An empty image, non-positive limits or a pixel
-// buffer shorter than the size says give an empty image.
+// fits comes back as an identical copy. An empty image or non-positive limits give an empty
+// image.
 Image8 fitNearest(const Image8& image, std::int32_t maxWidth, std::int32_t maxHeight);
 
 }  // namespace plab::pipeline

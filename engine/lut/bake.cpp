@@ -4,14 +4,9 @@
 
 #include "engine/chain/pixel_stages.h"
 #include "engine/core/color_math.h"
+#include "engine/lut/lut_step.h"
 
 namespace plab::lut {
-
-namespace {
-
-plsh::float3 clamp01(plsh::float3 v) { return {plsh::clamp01(v.x), plsh::clamp01(v.y), plsh::clamp01(v.z)}; }
-
-}  // namespace
 
 CubeLut bakeStyle(const style::Style& style, const CubeLut* lut, std::int32_t size) {
     const std::int32_t n = std::clamp(size, kMinCubeSize, kMaxCubeSize);
@@ -40,12 +35,8 @@ CubeLut bakeStyle(const style::Style& style, const CubeLut* lut, std::int32_t si
                     const plsh::float3 balanced = plsh::stagesThreeFour(c, position, frameSize, u);
                     graded = plsh::processFromStage4(c, balanced, 0.0f, noEffects, u);
                 }
-                if (lutActive) {
-                    const plsh::float3 s = clamp01(plsh::srgbEncode(plsh::max(graded, 0.0f)));
-                    const plsh::float3 l = clamp01(sample(*lut, s));
-                    graded = plsh::srgbDecode(s + (l - s) * u.lutAmount);
-                }
-                baked.table.push_back(clamp01(plsh::srgbEncode(plsh::max(graded, 0.0f))));
+                if (lutActive) graded = applyLut(graded, *lut, u.lutAmount);
+                baked.table.push_back(plsh::clamp01(plsh::srgbEncode(plsh::max(graded, 0.0f))));
             }
         }
     }

@@ -27,10 +27,8 @@ constexpr std::array<float, 256> kByteUnits = [] {
 
 // Rec.709 luma of the sRGB-encoded bytes at (x, y), clamped to the image.
 float lumaAt(const plab::pipeline::Image8& image, std::int32_t x, std::int32_t y) {
-    const std::int32_t cx = std::clamp(x, 0, image.width - 1);
-    const std::int32_t cy = std::clamp(y, 0, image.height - 1);
-    const std::size_t i = (static_cast<std::size_t>(cy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(cx)) * 3;
-    const float3 encoded{kByteUnits[image.pixels[i]], kByteUnits[image.pixels[i + 1]], kByteUnits[image.pixels[i + 2]]};
+    const std::uint8_t* p = image.at(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1));
+    const float3 encoded{kByteUnits[p[0]], kByteUnits[p[1]], kByteUnits[p[2]]};
     return luminance(encoded);
 }
 
@@ -88,7 +86,7 @@ float3 shadeMakeupPixel(float3 graded, float3 input, const plab::pipeline::Image
     const float coverage = contourCoverage(p, shape);
     float contour = 0.0f;
     if (coverage != 0.0f) {
-        const float2 size{static_cast<float>(image.width), static_cast<float>(image.height)};
+        const float2 size{static_cast<float>(image.width()), static_cast<float>(image.height())};
         contour = pixelSkinWeight(input, p, size, maskValue, renderUniforms) * shape.contourOpacity * coverage;
     }
     return applyMakeupWithContour(graded, p, shape, hair, contour);

@@ -45,12 +45,6 @@ void checkPlane(std::size_t length, std::int32_t width, std::int32_t height) {
     }
 }
 
-void checkImage(const Image8& image) {
-    if (image.width < 0 || image.height < 0 || image.pixels.size() != 3 * pixelCount(image.width, image.height)) {
-        throw std::invalid_argument("effect field: the pixel buffer does not match the image size");
-    }
-}
-
 float lumaOfBytes(const std::uint8_t* p) {
     return plsh::luminance({static_cast<float>(p[0]) / 255.0f, static_cast<float>(p[1]) / 255.0f,
                             static_cast<float>(p[2]) / 255.0f});
@@ -115,7 +109,7 @@ struct LinearPlanePixels {
 class EncodedImagePixels {
 public:
     EncodedImagePixels(const Image8& image, const LuminanceBound& bound)
-        : width(image.width), height(image.height), image_(image), usable_(bound.usable) {
+        : width(image.width()), height(image.height()), image_(image), usable_(bound.usable) {
         for (std::size_t b = 0; b < decoded_.size(); ++b) {
             red_[b] = bound.weights.x * decoded_[b];
             green_[b] = bound.weights.y * decoded_[b];
@@ -144,10 +138,7 @@ public:
     }
 
 private:
-    const std::uint8_t* bytes(std::int32_t x, std::int32_t y) const {
-        return image_.pixels.data() +
-               3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
-    }
+    const std::uint8_t* bytes(std::int32_t x, std::int32_t y) const { return image_.at(x, y); }
 
     const Image8& image_;
     const std::array<float, 256>& decoded_ = decodedBytes();
@@ -393,12 +384,11 @@ GlowImage computeDetailField(std::span<const float> luma, std::int32_t width, st
 }
 
 std::vector<float> lumaPlane(const Image8& image, WorkerPool& pool) {
-    checkImage(image);
-    std::vector<float> luma(pixelCount(image.width, image.height));
-    const auto width = static_cast<std::size_t>(image.width);
-    forEachBlock(&pool, image.height, [&](std::int32_t begin, std::int32_t end) {
+    std::vector<float> luma(image.pixelCount());
+    const auto width = static_cast<std::size_t>(image.width());
+    forEachBlock(&pool, image.height(), [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t i = static_cast<std::size_t>(begin) * width; i < static_cast<std::size_t>(end) * width; ++i) {
-            luma[i] = lumaOfBytes(image.pixels.data() + 3 * i);
+            luma[i] = lumaOfBytes(image.data() + 3 * i);
         }
     });
     return luma;
@@ -407,15 +397,14 @@ std::vector<float> lumaPlane(const Image8& image, WorkerPool& pool) {
 FrameFields computeFrameFields(const Image8& image, const PipelineUniforms& u, WorkerPool& pool) {
     const bool glowWanted = u.bloomAmount > 0.0f || u.halationAmount > 0.0f;
     const bool lumaWanted = u.sharpness != 0.0f || u.textureDetail != 0.0f;
-    checkImage(image);
     FrameFields fields;
-    if (image.pixels.empty()) return fields;
+    if (image.empty()) return fields;
     if (lumaWanted) fields.luma = lumaPlane(image, pool);
 
     const EncodedImagePixels frame(image, LuminanceBound(u));
     if (glowWanted) fields.glow = glowOf(frame, u, &pool);
     if (u.highlightRecovery > 0.0f) fields.recovery = recoveryOf(frame, u, &pool);
-    if (u.textureDetail != 0.0f) fields.detailBlur = detailOf(fields.luma, image.width, image.height, u, &pool);
+    if (u.textureDetail != 0.0f) fields.detailBlur = detailOf(fields.luma, image.width(), image.height(), u, &pool);
     return fields;
 }
 

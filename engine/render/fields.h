@@ -55,8 +55,7 @@ struct FrameFields {
 
 // The fields of one frame, read straight from its 8-bit pixels: the same values as the
 // functions above given the decoded linear plane and the luma plane, without ever
-// holding a full-resolution linear plane. The work is shared out over pool. An image
-// whose pixel buffer does not match its size throws std::invalid_argument.
+// holding a full-resolution linear plane. The work is shared out over pool.
 FrameFields computeFrameFields(const Image8& image, const plsh::PipelineUniforms& uniforms, WorkerPool& pool);
 
 // The luma plane on its own: 0.2126 R + 0.7152 G + 0.0722 B of the encoded bytes / 255.

@@ -9,6 +9,7 @@
 #include "engine/chain/grain.h"
 #include "engine/chain/pixel_stages.h"
 #include "engine/core/color_math.h"
+#include "engine/lut/lut_step.h"
 #include "engine/makeup/makeup_pass.h"
 #include "engine/render/fields.h"
 #include "engine/render/render_job.h"
@@ -25,8 +26,6 @@ float3 decodePixel(const std::uint8_t* rgb, const std::array<float, 256>& decode
     return {decoded[rgb[0]], decoded[rgb[1]], decoded[rgb[2]]};
 }
 
-float3 clamp01(float3 v) { return {plsh::clamp01(v.x), plsh::clamp01(v.y), plsh::clamp01(v.z)}; }
-
 // Triangular dither in (-1, 1) code values from one hash: the sum-of-two-uniforms shape
 // obtained from a single uniform by inverting its distribution.
 float ditherOffset(std::uint32_t hash) {
@@ -42,14 +41,6 @@ std::uint8_t ditheredByte(float linear, std::uint32_t hash) {
     return static_cast<std::uint8_t>(std::clamp(code, 0.0f, 255.0f));
 }
 
-// The LUT works on sRGB-encoded values in 0..1 and blends with the graded colour by amount.
-float3 applyLut(float3 graded, const lut::CubeLut& table, float amount) {
-    const float3 encoded = clamp01(plsh::srgbEncode(plsh::max(graded, 0.0f)));
-    const float3 looked = lookUpLut(table, encoded);
-    const float3 mixed = encoded + (looked - encoded) * amount;
-    return plsh::srgbDecode(mixed);
-}
-
 // Grain that has to come after the LUT or the makeup touches lightness only, with no
 // gamut step after it.
 float3 addGrainLate(float3 graded, float noise, float amount) {
@@ -62,8 +53,8 @@ float3 addGrainLate(float3 graded, float noise, float amount) {
 
 void renderRowsReference(const FrameJob& job, RowRange rows) {
     const Image8& source = job.source;
-    const std::int32_t width = source.width;
-    const std::int32_t height = source.height;
+    const std::int32_t width = source.width();
+    const std::int32_t height = source.height();
     const float2 size{static_cast<float>(width), static_cast<float>(height)};
     const PipelineUniforms& u = job.renderUniforms;
     const FrameFields& fields = job.fields;
@@ -90,8 +81,8 @@ void renderRowsReference(const FrameJob& job, RowRange rows) {
 
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t index = rowStart + static_cast<std::size_t>(x);
-            const std::uint8_t* in = source.pixels.data() + 3 * index;
-            std::uint8_t* out = job.output.pixels.data() + 3 * index;
+            const std::uint8_t* in = source.data() + 3 * index;
+            std::uint8_t* out = job.output.data() + 3 * index;
             const float2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
 
             const bool inRegion = job.makeup != nullptr && plsh::insideMakeupRegion(job.makeupBox, p);
@@ -136,7 +127,7 @@ void renderRowsReference(const FrameJob& job, RowRange rows) {
                 std::copy(in, in + 3, out);
                 continue;
             }
-            if (job.lut != nullptr) graded = applyLut(graded, *job.lut, job.frameUniforms.lutAmount);
+            if (job.lut != nullptr) graded = lut::applyLut(graded, *job.lut, job.frameUniforms.lutAmount);
             if (job.grainLate && job.grainOn) graded = addGrainLate(graded, grain, grainAmount);
 
             const auto ditherColumn = static_cast<std::uint32_t>(x);

@@ -12,14 +12,6 @@ namespace plab::pipeline {
 using plsh::float3;
 using plsh::PipelineUniforms;
 
-namespace {
-
-std::size_t pixelCount(const Image8& image) {
-    return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-}
-
-}  // namespace
-
 FrameJob makeFrameJob(const Image8& image, Image8& output, const PipelineUniforms& uniforms, std::uint32_t frame,
                       const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
                       const FrameFields& fields) {
@@ -35,22 +27,17 @@ FrameJob makeFrameJob(const Image8& image, Image8& output, const PipelineUniform
                  renderUniforms,
                  fields,
                  lutActive ? lut : nullptr,
-                 mask.size() == pixelCount(image) ? mask : std::span<const std::uint8_t>{},
+                 mask.size() == image.pixelCount() ? mask : std::span<const std::uint8_t>{},
                  makeup,
                  makeup != nullptr ? plsh::makeupRegionBox(*makeup) : plsh::float4{},
                  frame,
                  uniforms.grainAmount > 0.0f,
                  grainLate,
-                 uniforms.grainSize * static_cast<float>(image.width),
+                 uniforms.grainSize * static_cast<float>(image.width()),
                  plsh::grainSeed(frame, uniforms.grainPeriod),
                  {}};
     for (std::uint32_t k = 0; k < 3; ++k) job.ditherStreams[k] = plsh::pcgHash(4u * frame + k);
     return job;
-}
-
-float3 lookUpLut(const lut::CubeLut& table, float3 encoded) {
-    const float3 looked = lut::sample(table, encoded);
-    return {plsh::clamp01(looked.x), plsh::clamp01(looked.y), plsh::clamp01(looked.z)};
 }
 
 }  // namespace plab::pipeline

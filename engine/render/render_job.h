@@ -43,9 +43,6 @@ FrameJob makeFrameJob(const Image8& image, Image8& output, const plsh::PipelineU
                       const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
                       const FrameFields& fields);
 
-// The LUT's value at an sRGB-encoded colour, clamped to 0..1.
-plsh::float3 lookUpLut(const lut::CubeLut& table, plsh::float3 encoded);
-
 // The rows of a frame on the scalar reference chain.
 void renderRowsReference(const FrameJob& job, RowRange rows);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/lut/cube.h"
+#include "engine/lut/lut_step.h"
 #include "engine/makeup/makeup_pass.h"
 #include "engine/render/fast/fast_rows.h"
 #include "engine/render/render_job.h"
@@ -19,22 +20,12 @@ namespace {
 
 constexpr std::int32_t kMaxWorkers = 16;
 
-std::size_t pixelCount(const Image8& image) {
-    return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-}
-
-void checkImage(const Image8& image) {
-    if (image.width < 0 || image.height < 0 || image.pixels.size() != pixelCount(image) * 3) {
-        throw std::invalid_argument("render: the pixel buffer does not match the image size");
-    }
-}
-
 // ---- the vectorised loop's view of a frame ------------------------------------------------
 
 const FrameJob& jobOf(const void* context) { return *static_cast<const FrameJob*>(context); }
 
 void lookUpLutStep(const void* context, float rgb[3]) {
-    const float3 looked = lookUpLut(*jobOf(context).lut, {rgb[0], rgb[1], rgb[2]});
+    const float3 looked = lut::lookUpLut(*jobOf(context).lut, {rgb[0], rgb[1], rgb[2]});
     rgb[0] = looked.x;
     rgb[1] = looked.y;
     rgb[2] = looked.z;
@@ -52,10 +43,10 @@ const float* cellsOf(const GlowImage& image) {
 fast::FastFrame fastFrameOf(const FrameJob& job) {
     static_assert(sizeof(float3) == 4 * sizeof(float), "field cells are read as four floats");
     fast::FastFrame f;
-    f.source = job.source.pixels.data();
-    f.output = job.output.pixels.data();
-    f.width = job.source.width;
-    f.height = job.source.height;
+    f.source = job.source.data();
+    f.output = job.output.data();
+    f.width = job.source.width();
+    f.height = job.source.height();
     f.decodeTable = decodedBytes().data();
     f.renderUniforms = &job.renderUniforms;
     f.identity = job.renderUniforms.identity == 1;
@@ -63,8 +54,8 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
     f.halation = cellsOf(job.fields.glow.halation);
     f.recovery = cellsOf(job.fields.recovery);
     f.detailBlur = cellsOf(job.fields.detailBlur);
-    f.gridWidth = glowSize(job.source.width);
-    f.gridHeight = glowSize(job.source.height);
+    f.gridWidth = glowSize(job.source.width());
+    f.gridHeight = glowSize(job.source.height());
     f.luma = job.fields.luma.empty() ? nullptr : job.fields.luma.data();
     f.mask = job.mask.empty() ? nullptr : job.mask.data();
     f.grainOn = job.grainOn;
@@ -123,15 +114,14 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
 Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, std::uint32_t frame,
                        const lut::CubeLut* lut, std::span<const std::uint8_t> mask,
                        const plsh::MakeupShape* makeup, WorkerPool& pool, RenderPath path) {
-    checkImage(image);
-    if (pixelCount(image) == 0) return image;
+    if (image.empty()) return image;
     // A grade that changes nothing, with no makeup to draw, is a plain copy.
     if (makeup == nullptr && uniforms.identity == 1) return image;
 
     const FrameFields fields = computeFrameFields(image, uniforms, pool);
-    Image8 output{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size(), 0)};
+    Image8 output(image.width(), image.height());
     const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, fields);
-    const std::vector<RowRange> blocks = rowBlocks(image.height, pool.concurrency());
+    const std::vector<RowRange> blocks = rowBlocks(image.height(), pool.concurrency());
 
     const bool vectorised = path == RenderPath::automatic && fastRenderingAvailable();
     if (vectorised) {

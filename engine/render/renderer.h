@@ -38,8 +38,7 @@ std::vector<RowRange> rowBlocks(std::int32_t height, std::int32_t workers);
 // The graded copy of image. frame counts camera frames and seeds the dither and the grain;
 // lut is used only while uniforms.lutAmount > 0; mask holds one skin-mask byte per pixel
 // and is ignored unless its length is width*height; makeup is the face's makeup shape or
-// null. An image whose pixel buffer does not match its size throws std::invalid_argument.
-// Safe to call from several threads at once.
+// null. Safe to call from several threads at once.
 Image8 renderSrgbImage(const Image8& image, const plsh::PipelineUniforms& uniforms, std::uint32_t frame,
                        const lut::CubeLut* lut, std::span<const std::uint8_t> mask,
                        const plsh::MakeupShape* makeup);

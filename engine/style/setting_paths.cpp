@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <variant>
 
 #include "engine/style/style_format.h"
 
@@ -51,6 +53,47 @@ std::optional<std::string> overrideScene(int32_t& field, std::string_view path, 
 
 Json* findParamMutable(Json& document, std::string_view path) {
     return const_cast<Json*>(findParam(document, path));
+}
+
+// Whole numbers beyond this are unusable: the style reader would ignore them.
+constexpr double kLargestWholeNumber = 1e9;
+
+bool isColour(const Json& value) {
+    return value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() &&
+           value[2].is_number();
+}
+
+// The value text as the JSON value the setting holds, or the error naming the path and what
+// it takes. A value of the wrong kind never reaches the style reader, which would quietly keep
+// the default instead: a flag takes true or false (or 1 or 0, as readSetting prints it), a
+// whole-number setting a whole number, a colour [r, g, b]. Text settings are not set here.
+std::variant<Json, std::string> valueForSetting(const Json& current, std::string_view path,
+                                                std::string_view valueText) {
+    const std::optional<Json> value = parseJson(valueText);
+    const auto expected = [&](std::string_view what) {
+        return std::string(path) + ": expected " + std::string(what) + ", got " + quoted(valueText);
+    };
+    if (current.is_array()) {
+        if (value && isColour(*value)) return *value;
+        return expected("[r, g, b]");
+    }
+    if (current.is_string()) return std::string(path) + ": a text setting, which cannot be set here";
+    if (!value || !(value->is_boolean() || value->is_number())) return expected("a number or true/false");
+    if (current.is_boolean()) {
+        if (value->is_boolean()) return *value;
+        if (value->is_number_integer() && (*value == 0 || *value == 1)) return Json(*value == 1);
+        return expected("true or false (or 1 or 0)");
+    }
+    if (current.is_number_integer()) {
+        if (value->is_boolean()) return expected("a whole number");
+        const double number = value->get<double>();
+        if (std::floor(number) != number) return expected("a whole number");
+        if (std::fabs(number) > kLargestWholeNumber) {
+            return std::string(path) + ": " + quoted(valueText) + " is too large";
+        }
+        return Json(static_cast<std::int64_t>(number));
+    }
+    return *value;
 }
 
 }  // namespace
@@ -107,11 +150,9 @@ std::optional<std::string> applyOverride(StyleDocument& document, SceneCorrectio
     if (target == nullptr) return "unknown setting " + quoted(path);
     if (target->is_object()) return quoted(path) + " is a group, set one of its fields";
 
-    const std::optional<Json> value = parseJson(valueText);
-    if (!value || !(value->is_boolean() || value->is_number())) {
-        return std::string(path) + ": expected a number or true/false, got " + quoted(valueText);
-    }
-    *target = *value;
+    std::variant<Json, std::string> value = valueForSetting(*target, path, valueText);
+    if (std::string* error = std::get_if<std::string>(&value)) return std::move(*error);
+    *target = std::move(std::get<Json>(value));
 
     StyleLoadResult reread = parseStyle(dumpJson(*json));
     if (!reread.document) return reread.error;

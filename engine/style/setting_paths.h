@@ -25,9 +25,11 @@ const Json* findParam(const Json& document, std::string_view path);
 std::optional<std::int32_t> readSetting(const StyleDocument& document, const SceneCorrection& scene,
                                         std::string_view path);
 
-// Sets one value from its text. The style is written out and read back, so the reader's
-// usual clamping applies and its warnings are appended. Returns the error text on failure,
-// in which case nothing was changed.
+// Sets one value from its text. The value must be of the setting's kind: true or false (or 1
+// or 0) for a flag, a whole number for a whole-number setting, [r, g, b] for a colour; text
+// settings cannot be set. The style is then written out and read back, so the reader's usual
+// clamping applies and its warnings are appended. Returns the error text (naming the path
+// and what it takes) on failure, in which case nothing was changed.
 std::optional<std::string> applyOverride(StyleDocument& document, SceneCorrection& scene,
                                          std::string_view path, std::string_view valueText,
                                          std::vector<std::string>& warnings);

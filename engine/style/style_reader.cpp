@@ -330,7 +330,9 @@ StyleLoadResult parseStyle(std::string_view text) {
     StyleLoadResult result;
     const std::optional<Json> parsed = parseJson(text);
     if (!parsed) {
-        result.error = "not valid JSON";
+        // Where the reader stopped, so the file can be mended there.
+        const std::string where = jsonError(text);
+        result.error = where.empty() ? "not valid JSON" : "not valid JSON (" + where + ")";
         return result;
     }
     const Json& root = *parsed;

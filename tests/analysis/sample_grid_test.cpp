@@ -68,13 +68,11 @@ TEST(SampleGrid, DecodesSrgbExactly) {
 }
 
 TEST(SampleGrid, UnusablePicturesGiveNoSamples) {
-    Image8 shortBuffer = coordinateImage(10, 10);
-    shortBuffer.pixels.resize(299);
-    const Image8 cases[] = {Image8{}, Image8{0, 5, {}}, Image8{-3, 2, {1, 2, 3}}, shortBuffer,
+    const Image8 cases[] = {Image8{}, Image8(0, 5), Image8(5, 0),
                             // Half a step (50) is already below the strip's height.
                             coordinateImage(6400, 10)};
     for (const Image8& image : cases)
-        EXPECT_TRUE(sampleGrid(image).empty()) << image.width << "x" << image.height;
+        EXPECT_TRUE(sampleGrid(image).empty()) << image.width() << "x" << image.height();
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ const FaceBox kFaceBox{200, 100, 400, 340};
 
 plab::pipeline::Image8 frame() {
     plab::pipeline::Image8 image{640, 480, std::vector<std::uint8_t>(640 * 480 * 3)};
-    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
-        image.pixels[i] = 200;  // a warm skin-like tone everywhere
-        image.pixels[i + 1] = 150;
-        image.pixels[i + 2] = 120;
+    for (std::size_t i = 0; i < image.pixels().size(); i += 3) {
+        image.bytes()[i] = 200;  // a warm skin-like tone everywhere
+        image.bytes()[i + 1] = 150;
+        image.bytes()[i + 2] = 120;
     }
     return image;
 }

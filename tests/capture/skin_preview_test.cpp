@@ -41,7 +41,7 @@ plab::pipeline::Image8 faceFrame() {
             const bool skin = x >= kBox.left && x < kBox.right && y >= kBox.top && y < kBox.bottom &&
                               !(x >= 190 && x < 210 && y >= 150 && y < 170);
             const auto& c = skin ? kSkin : kBlue;
-            std::copy(c.begin(), c.end(), image.pixels.begin() + (std::size_t(y) * 640 + x) * 3);
+            std::copy(c.begin(), c.end(), image.bytes().begin() + (std::size_t(y) * 640 + x) * 3);
         }
     }
     return image;
@@ -66,7 +66,7 @@ struct Preview {
 };
 
 const std::uint8_t* pixel(const plab::pipeline::Image8& image, int x, int y) {
-    return image.pixels.data() + (std::size_t(y) * image.width + x) * 3;
+    return image.data() + (std::size_t(y) * image.width() + x) * 3;
 }
 
 TEST(SkinPreview, MaskModeTintsOnlyMaskedSkinInsideTheBox) {
@@ -124,9 +124,9 @@ TEST(SkinPreview, CheckModeGreysTheFrameAndShowsUnmovedSkinGreenWithASummary) {
 TEST(SkinPreview, CheckModeShowsAGradeThatDesaturatesSkinInRed) {
     const Preview p(true);
     plab::pipeline::Image8 grey = p.input;
-    for (std::size_t i = 0; i < grey.pixels.size(); i += 3) {
-        const std::uint8_t g = static_cast<std::uint8_t>((grey.pixels[i] + grey.pixels[i + 1] + grey.pixels[i + 2]) / 3);
-        grey.pixels[i] = grey.pixels[i + 1] = grey.pixels[i + 2] = g;
+    for (std::size_t i = 0; i < grey.bytes().size(); i += 3) {
+        const std::uint8_t g = static_cast<std::uint8_t>((grey.bytes()[i] + grey.bytes()[i + 1] + grey.bytes()[i + 2]) / 3);
+        grey.bytes()[i] = grey.bytes()[i + 1] = grey.bytes()[i + 2] = g;
     }
     const SkinPreviewImage preview = p.paint(grey, SkinPreview::check);
     ASSERT_TRUE(preview.summary);

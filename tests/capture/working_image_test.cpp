@@ -41,9 +41,9 @@ TEST(WorkingImage, NearestSamplesInRgbOrder) {
     const CameraSample sample = coordinateSample(1920, 1080);
     plab::pipeline::Image8 image;
     fitSample(sample, 640, 360, image);
-    ASSERT_EQ(image.pixels.size(), 640u * 360u * 3u);
+    ASSERT_EQ(image.pixels().size(), 640u * 360u * 3u);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{100, 37}, std::pair{639, 359}}) {
-        const std::uint8_t* p = &image.pixels[static_cast<std::size_t>(3 * (y * 640 + x))];
+        const std::uint8_t* p = &image.pixels()[static_cast<std::size_t>(3 * (y * 640 + x))];
         EXPECT_EQ(p[0], static_cast<std::uint8_t>(3 * x + 3 * y)) << x << "," << y;  // R from byte 2
         EXPECT_EQ(p[1], static_cast<std::uint8_t>(3 * y));
         EXPECT_EQ(p[2], static_cast<std::uint8_t>(3 * x));
@@ -54,7 +54,7 @@ TEST(WorkingImage, BottomUpRowsComeOutUpright) {
     plab::pipeline::Image8 upright, flipped;
     fitSample(coordinateSample(40, 30), 40, 30, upright);
     fitSample(coordinateSample(40, 30, true), 40, 30, flipped);
-    EXPECT_EQ(upright.pixels, flipped.pixels);
+    EXPECT_EQ(upright.pixels(), flipped.pixels());
 }
 
 TEST(WorkingImage, ShortOrNarrowBuffersAreFailures) {

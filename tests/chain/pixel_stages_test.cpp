@@ -16,30 +16,9 @@ namespace {
 constexpr float2 kFrameSize{640.0f, 480.0f};
 constexpr float2 kFrameCentre{320.0f, 240.0f};
 
-float3x3 identityMatrix() { return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
-
 // The uniforms of a grade that changes nothing, as a default style produces them.
 PipelineUniforms identityUniforms() {
-    PipelineUniforms u{};
-    u.sceneWhiteBalance = identityMatrix();
-    u.skinZoneMatrix = identityMatrix();
-    u.restZoneMatrix = identityMatrix();
-    for (float& s : u.hslSaturation) s = 1.0f;
-    u.vignetteCenter = {0.5f, 0.5f};
-    u.exposureGain = 1.0f;
-    u.vignetteStart = 0.7f;
-    u.contrastGain = 1.0f;
-    u.saturationGain = 1.0f;
-    u.toningPivot = 0.5f;
-    u.skinProtection = 1.0f;
-    u.grainPeriod = 1.0f;
-    u.zoneSaturation = {1.0f, 1.0f};
-    u.recoveryRadius = 0.012f;
-    u.vignetteRotation = {1.0f, 0.0f};
-    u.vignettePower = 2.0f;
-    u.detailRadius = 0.0022f;
-    u.identity = 1;
-    return u;
+    return plab::pipeline::buildUniforms(plab::style::Style{}, plab::style::SceneCorrection{});
 }
 
 // Uniforms whose skin model accepts every colour fully: with a zero inverse covariance
@@ -102,15 +81,12 @@ const float3 kInGamutColours[] = {
 // ---- the whole chain ----------------------------------------------------------------
 
 TEST(ProcessFromStage4, IdentityUniformsReturnInGamutColoursUnchanged) {
-    const PipelineUniforms sources[] = {identityUniforms(),
-                                        plab::pipeline::buildUniforms(plab::style::Style{}, {})};
-    for (const PipelineUniforms& u : sources) {
-        for (const float3& c : kInGamutColours) {
-            SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.z);
-            const float3 out = grade(c, u);
-            const float tolerance = 2e-6f + 2e-5f * maxComponent(c);
-            expectNear(out, c, tolerance);
-        }
+    const PipelineUniforms u = identityUniforms();
+    for (const float3& c : kInGamutColours) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.z);
+        const float3 out = grade(c, u);
+        const float tolerance = 2e-6f + 2e-5f * maxComponent(c);
+        expectNear(out, c, tolerance);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "engine/chain/uniforms.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "engine/chain/pixel_stages.h"
 #include "engine/colorscience/mat3.h"
 #include "engine/colorscience/shader_matrix.h"
 #include "engine/colorscience/white_balance.h"
@@ -43,43 +45,31 @@ constexpr float kWidth = 1920.0f;
 
 // ---- Default grade -------------------------------------------------------------------
 
+// A default style without scene correction is a grade that changes nothing: flagged as the
+// identity (so the renderer copies the frame), and neutral even where the chain runs anyway.
+// The values behind it are checked one slider at a time in SlidersMapToRenderingQuantities.
 TEST(BuildUniforms, DefaultStyleIsANeutralGrade) {
     const PipelineUniforms u = buildUniforms(Style{}, SceneCorrection{});
     EXPECT_EQ(u.identity, 1);
-    EXPECT_FLOAT_EQ(u.exposureGain, 1.0f);
-    EXPECT_FLOAT_EQ(u.contrastGain, 1.0f);
-    EXPECT_FLOAT_EQ(u.saturationGain, 1.0f);
-    EXPECT_FLOAT_EQ(u.vignettePower, 2.0f);
-    EXPECT_FLOAT_EQ(u.vignetteStart, 0.7f);
-    EXPECT_FLOAT_EQ(u.grainPeriod, 1.0f);
-    EXPECT_FLOAT_EQ(u.grainSize, 2.5f / kWidth);
-    EXPECT_FLOAT_EQ(u.skinProtection, 1.0f);
-    EXPECT_FLOAT_EQ(u.skinProtectionEdge, 0.01f);
-    EXPECT_FLOAT_EQ(u.toningPivot, 0.5f);
-    EXPECT_FLOAT_EQ(u.glowRadius.x, 45.0f / kWidth);
-    EXPECT_FLOAT_EQ(u.glowRadius.y, 6.0f / kWidth);
-    EXPECT_FLOAT_EQ(u.zoneSaturation.x, 1.0f);
-    EXPECT_FLOAT_EQ(u.zoneSaturation.y, 1.0f);
-    EXPECT_EQ(u.zonesActive, 0.0f);
     EXPECT_EQ(u.lutAmount, 0.0f);
-    EXPECT_EQ(u.halationMode, 0);
-
-    // Fixed placement and radii.
-    EXPECT_EQ(u.vignetteCenter.x, 0.5f);
-    EXPECT_EQ(u.vignetteCenter.y, 0.5f);
-    EXPECT_EQ(u.vignetteRotation.x, 1.0f);
-    EXPECT_EQ(u.vignetteRotation.y, 0.0f);
-    EXPECT_FLOAT_EQ(u.recoveryRadius, 0.012f);
-    EXPECT_FLOAT_EQ(u.detailRadius, 0.0022f);
-
-    const Mat3 identity = Mat3::identity();
-    expectMatrixNear(u.sceneWhiteBalance, identity, 1e-7);
-    expectMatrixNear(u.skinZoneMatrix, identity, 1e-7);
-    expectMatrixNear(u.restZoneMatrix, identity, 1e-7);
-    for (int c = 0; c < style::kHslChannelCount; ++c) {
-        EXPECT_EQ(u.hslHue[c], 0.0f) << c;
-        EXPECT_EQ(u.hslSaturation[c], 1.0f) << c;
-        EXPECT_EQ(u.hslLightness[c], 0.0f) << c;
+    EXPECT_EQ(u.zonesActive, 0.0f);
+    const plsh::float2 size{640.0f, 480.0f};
+    const plsh::float3 colours[] = {{0.0f, 0.0f, 0.0f}, {0.18f, 0.18f, 0.18f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.3f, 0.2f},
+                                    {0.05f, 0.1f, 0.3f}, {0.3f, 0.6f, 0.2f}};
+    for (const plsh::float3& c : colours) {
+        // At the centre and in a corner: no vignette either.
+        for (const plsh::float2 position : {plsh::float2{320.0f, 240.0f}, plsh::float2{0.5f, 0.5f}}) {
+            const plsh::float3 balanced = plsh::stagesThreeFour(c, position, size, u);
+            const plsh::float3 out = plsh::processFromStage4(c, balanced, 0.0f, plsh::PixelEffects{}, u);
+            const float tolerance = 2e-6f + 2e-5f * std::max({c.x, c.y, c.z});
+            EXPECT_NEAR(out.x, c.x, tolerance) << c.x << ", " << c.y << ", " << c.z;
+            EXPECT_NEAR(out.y, c.y, tolerance) << c.x << ", " << c.y << ", " << c.z;
+            EXPECT_NEAR(out.z, c.z, tolerance) << c.x << ", " << c.y << ", " << c.z;
+            if (c.x == c.y && c.y == c.z) {
+                EXPECT_NEAR(out.x, out.y, 1e-6f) << "a grey stays grey";
+                EXPECT_NEAR(out.y, out.z, 1e-6f) << "a grey stays grey";
+            }
+        }
     }
 }
 

@@ -30,8 +30,8 @@ std::filesystem::path facelessPhoto(const TempDir& dir) {
     plab::pipeline::Image8 corner{320, 320, std::vector<std::uint8_t>(320 * 320 * 3)};
     for (int y = 0; y < 320; ++y) {
         for (int x = 0; x < 320; ++x) {
-            const std::uint8_t* from = photo.image.pixels.data() + ((std::size_t(352 + y / 2) * 512) + 352 + x / 2) * 3;
-            std::copy(from, from + 3, corner.pixels.begin() + (std::size_t(y) * 320 + x) * 3);
+            const std::uint8_t* from = photo.image.data() + ((std::size_t(352 + y / 2) * 512) + 352 + x / 2) * 3;
+            std::copy(from, from + 3, corner.bytes().begin() + (std::size_t(y) * 320 + x) * 3);
         }
     }
     const auto path = dir / "faceless.png";
@@ -44,12 +44,12 @@ std::filesystem::path facelessPhoto(const TempDir& dir) {
 template <typename Where>
 int largestDifference(const plab::pipeline::Image8& a, const plab::pipeline::Image8& b, Where where) {
     int largest = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
             if (!where(x, y)) continue;
             for (int c = 0; c < 3; ++c) {
-                const std::size_t i = (std::size_t(y) * a.width + x) * 3 + c;
-                largest = std::max(largest, std::abs(a.pixels[i] - b.pixels[i]));
+                const std::size_t i = (std::size_t(y) * a.width() + x) * 3 + c;
+                largest = std::max(largest, std::abs(a.pixels()[i] - b.pixels()[i]));
             }
         }
     }
@@ -82,7 +82,7 @@ TEST(CliFaces, FindsThePortraitsFaceAndItsMesh) {
 
     const PhotoInput source = decodePhoto(kPhoto);
     const PhotoInput drawn = decodePhoto(dir / "drawn.png");
-    ASSERT_EQ(drawn.image.width, 512);
+    ASSERT_EQ(drawn.image.width(), 512);
     EXPECT_GT(largestDifference(source.image, drawn.image, [](int x, int y) { return x > 190 && x < 260 && y > 95 && y < 110; }), 60);
     EXPECT_EQ(largestDifference(source.image, drawn.image, [](int x, int y) { return x > 350 || y > 300; }), 0);
 }
@@ -125,7 +125,7 @@ TEST(CliGradeFace, SkinWorkStaysInTheFaceAndMakeupColoursTheLips) {
                             "again.png"},
                            dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(decodePhoto(dir / "again.png").image.pixels, decodePhoto(dir / "makeup.png").image.pixels);
+    EXPECT_EQ(decodePhoto(dir / "again.png").image.pixels(), decodePhoto(dir / "makeup.png").image.pixels());
     const plab::pipeline::Image8 plain = decodePhoto(dir / "plain.png").image;
     const plab::pipeline::Image8 skin = decodePhoto(dir / "face.png").image;
     const plab::pipeline::Image8 lips = decodePhoto(dir / "makeup.png").image;
@@ -142,7 +142,7 @@ TEST(CliGradeFace, SkinWorkStaysInTheFaceAndMakeupColoursTheLips) {
         double sum = 0;
         for (int x = 210; x < 240; ++x) {
             const std::size_t i = (std::size_t(y) * 512 + x) * 3;
-            sum += image.pixels[i] - image.pixels[i + 1];
+            sum += image.pixels()[i] - image.pixels()[i + 1];
         }
         return sum / 30.0;
     };
@@ -159,7 +159,7 @@ TEST(CliGradeFace, SkinPreviewsAreWrittenInsteadOfTheGrade) {
     EXPECT_THAT(check.out, ::testing::AnyOf(HasSubstr("Skin hue in range"), HasSubstr("shift"),
                                             HasSubstr("Not enough skin samples")));
     const plab::pipeline::Image8 checked = decodePhoto(dir / "check.png").image;
-    const std::uint8_t* corner = checked.pixels.data();  // not skin: grey
+    const std::uint8_t* corner = checked.data();  // not skin: grey
     EXPECT_EQ(corner[0], corner[1]);
     EXPECT_EQ(corner[1], corner[2]);
 
@@ -170,7 +170,7 @@ TEST(CliGradeFace, SkinPreviewsAreWrittenInsteadOfTheGrade) {
     const plab::pipeline::Image8 masked = decodePhoto(dir / "mask.png").image;
     // A cheek turns pink (blue rises); the background stays as graded.
     const std::size_t cheek = (std::size_t(125) * 512 + 205) * 3;
-    EXPECT_GT(masked.pixels[cheek + 2], source.pixels[cheek + 2] + 20);
+    EXPECT_GT(masked.pixels()[cheek + 2], source.pixels()[cheek + 2] + 20);
 }
 
 TEST(CliGradeFace, WithoutAFaceItWarnsAndGradesPlainly) {

@@ -23,7 +23,7 @@ TEST(CliNames, NonAsciiNamesAreReadAndWritten) {
 
     const auto graded = cli({"grade", "Фото été ✓.png", "--style", "Amber Room", "-o", "Готово ✓.jpg"}, dir.path());
     ASSERT_EQ(graded.exitCode, 0) << graded.err;
-    EXPECT_EQ(decodePhoto(dir / "Готово ✓.jpg").image.width, 512);
+    EXPECT_EQ(decodePhoto(dir / "Готово ✓.jpg").image.width(), 512);
 
     const auto saved = cli({"style", "set", "208", "contrast=11", "-o", "Мой стиль.json"}, dir.path());
     ASSERT_EQ(saved.exitCode, 0) << saved.err;

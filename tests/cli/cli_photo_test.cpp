@@ -28,9 +28,9 @@ testing::CommandResult cli(const std::vector<std::string>& arguments, const std:
 std::filesystem::path castCopy(const TempDir& dir, const std::string& name, float r, float g, float b) {
     PhotoInput photo = decodePhoto(kPhoto);
     const float gains[3] = {r, g, b};
-    for (std::size_t i = 0; i < photo.image.pixels.size(); ++i) {
-        const float linear = plsh::srgbDecode(static_cast<float>(photo.image.pixels[i]) / 255.0f) * gains[i % 3];
-        photo.image.pixels[i] = static_cast<std::uint8_t>(std::lround(plsh::srgbEncode(std::min(linear, 1.0f)) * 255));
+    for (std::size_t i = 0; i < photo.image.pixels().size(); ++i) {
+        const float linear = plsh::srgbDecode(static_cast<float>(photo.image.pixels()[i]) / 255.0f) * gains[i % 3];
+        photo.image.bytes()[i] = static_cast<std::uint8_t>(std::lround(plsh::srgbEncode(std::min(linear, 1.0f)) * 255));
     }
     const auto path = dir / name;
     exportPhoto(photo.image, photo.alpha, kPhoto, path, false, true);
@@ -51,11 +51,11 @@ TEST(CliGrade, GradesARealPhotoDeterministically) {
 
     const PhotoInput graded = decodePhoto(dir / "out.png");
     const PhotoInput source = decodePhoto(kPhoto);
-    EXPECT_EQ(graded.image.width, 512);
-    EXPECT_NE(graded.image.pixels, source.image.pixels);
+    EXPECT_EQ(graded.image.width(), 512);
+    EXPECT_NE(graded.image.pixels(), source.image.pixels());
 
     ASSERT_EQ(cli({"grade", kPhoto, "-o", "plain.jpg"}, dir.path()).exitCode, 0) << "default style, JPEG";
-    EXPECT_EQ(decodePhoto(dir / "plain.jpg").image.height, 512);
+    EXPECT_EQ(decodePhoto(dir / "plain.jpg").image.height(), 512);
 }
 
 TEST(CliGrade, SceneNamesSetTheSceneAndOtherPathsTheStyle) {
@@ -64,14 +64,14 @@ TEST(CliGrade, SceneNamesSetTheSceneAndOtherPathsTheStyle) {
     ASSERT_EQ(cli({"grade", kPhoto, "--set", "saturation=-100", "-o", "grey.png"}, dir.path()).exitCode, 0);
     const auto mean = [](const plab::pipeline::Image8& image) {
         double sum = 0;
-        for (std::uint8_t v : image.pixels) sum += v;
-        return sum / static_cast<double>(image.pixels.size());
+        for (std::uint8_t v : image.pixels()) sum += v;
+        return sum / static_cast<double>(image.pixels().size());
     };
     EXPECT_GT(mean(decodePhoto(dir / "bright.png").image), mean(decodePhoto(kPhoto).image) + 20);
     const auto grey = decodePhoto(dir / "grey.png").image;
     int coloured = 0;
-    for (std::size_t i = 0; i < grey.pixels.size(); i += 3) {
-        coloured += std::abs(grey.pixels[i] - grey.pixels[i + 2]) > 2;
+    for (std::size_t i = 0; i < grey.pixels().size(); i += 3) {
+        coloured += std::abs(grey.pixels()[i] - grey.pixels()[i + 2]) > 2;
     }
     EXPECT_LT(coloured, 100);
 }
@@ -85,7 +85,7 @@ TEST(CliGrade, ErrorsUseThePhotoTextsAndNeverTouchTheSource) {
         int exitCode;
         const char* message;
     } cases[] = {
-        {{"grade", "Photo.png", "-o", "photo.png"}, 2, "Choose a different name to preserve the original."},
+        {{"grade", "Photo.png", "-o", "./Photo.png"}, 2, "Choose a different name to preserve the original."},
         {{"grade", "Photo.png", "-o", "Photo.png"}, 2, "Choose a different name to preserve the original."},
         {{"grade", "Photo.png", "-o", "out.gif"}, 2, "Choose a PNG or JPEG file."},
         {{"grade", "notes.txt", "-o", "out.png"}, 2, "Could not open this photo."},
@@ -144,8 +144,8 @@ TEST(CliAuto, WritesToAFileAndGradeCanApplyIt) {
     ASSERT_EQ(cli({"grade", dark.string(), "--auto", "-o", "fixed.png"}, dir.path()).exitCode, 0);
     ASSERT_EQ(cli({"grade", dark.string(), "-o", "plain.png"}, dir.path()).exitCode, 0);
     double fixed = 0, plain = 0;
-    for (std::uint8_t v : decodePhoto(dir / "fixed.png").image.pixels) fixed += v;
-    for (std::uint8_t v : decodePhoto(dir / "plain.png").image.pixels) plain += v;
+    for (std::uint8_t v : decodePhoto(dir / "fixed.png").image.pixels()) fixed += v;
+    for (std::uint8_t v : decodePhoto(dir / "plain.png").image.pixels()) plain += v;
     EXPECT_GT(fixed, plain * 1.2) << "--auto brightens the dark copy";
 
     EXPECT_EQ(cli({"auto"}).exitCode, 1);

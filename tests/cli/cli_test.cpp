@@ -137,9 +137,10 @@ TEST(CliStyle, ShowOfEveryBuiltinRoundTripsThroughAFile) {
 
 TEST(CliStyle, ShowReportsTheReadersError) {
     TempDir dir;
-    const auto r = cli({"style", "show", dir.write("bad.json", "[]").string()});
+    const auto bad = dir.write("bad.json", "[]");
+    const auto r = cli({"style", "show", bad.string()});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_THAT(r.err, HasSubstr("Could not read the style. a style file must be a JSON object"));
+    EXPECT_THAT(r.err, HasSubstr("Could not read the style. " + bad.string() + ": a style file must be a JSON object"));
 }
 
 TEST(CliLut, CheckPrintsSizeAndTitleOrTheExactError) {

@@ -50,31 +50,31 @@ TEST(FittedSize, NonPositiveSizesGiveNothing) {
 TEST(FitNearest, PicksTheNearestSourcePixelByIntegerArithmetic) {
     const Image8 source = coordinateImage(10, 4);
     const Image8 out = fitNearest(source, 4, 4);  // 10 x 4 -> 4 x 1 (4 * 4 / 10 = 1.6)
-    ASSERT_EQ(out.width, 4);
-    ASSERT_EQ(out.height, 1);
-    ASSERT_EQ(out.pixels.size(), 12u);
+    ASSERT_EQ(out.width(), 4);
+    ASSERT_EQ(out.height(), 1);
+    ASSERT_EQ(out.pixels().size(), 12u);
     // Columns 10 * x / 4 = 0, 2, 5, 7; row 4 * 0 / 1 = 0.
     const std::uint8_t expected[] = {0, 0, 0, 2, 0, 2, 5, 0, 5, 7, 0, 7};
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(out.pixels[i], expected[i]) << i;
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(out.pixels()[i], expected[i]) << i;
 }
 
 TEST(FitNearest, RowsTooAreTakenByIntegerDivision) {
     const Image8 out = fitNearest(coordinateImage(4, 10), 4, 4);  // 4 x 10 -> 1 x 4
-    ASSERT_EQ(out.width, 1);
-    ASSERT_EQ(out.height, 4);
+    ASSERT_EQ(out.width(), 1);
+    ASSERT_EQ(out.height(), 4);
     // Rows 10 * y / 4 = 0, 2, 5, 7 of column 0.
     const std::uint8_t expected[] = {0, 0, 0, 0, 2, 2, 0, 5, 5, 0, 7, 7};
-    ASSERT_EQ(out.pixels.size(), 12u);
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(out.pixels[i], expected[i]) << i;
+    ASSERT_EQ(out.pixels().size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(out.pixels()[i], expected[i]) << i;
 }
 
 TEST(FitNearest, HalvesByTakingEveryOtherPixel) {
     const Image8 out = fitNearest(coordinateImage(200, 100), 100, 100);
-    ASSERT_EQ(out.width, 100);
-    ASSERT_EQ(out.height, 50);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            const std::uint8_t* p = out.pixels.data() + (y * out.width + x) * 3;
+    ASSERT_EQ(out.width(), 100);
+    ASSERT_EQ(out.height(), 50);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const std::uint8_t* p = out.data() + (y * out.width() + x) * 3;
             ASSERT_EQ(p[0], 2 * x);
             ASSERT_EQ(p[1], 2 * y);
         }
@@ -83,16 +83,14 @@ TEST(FitNearest, HalvesByTakingEveryOtherPixel) {
 TEST(FitNearest, PictureThatFitsComesBackUnchanged) {
     const Image8 source = coordinateImage(64, 48);
     const Image8 out = fitNearest(source, 640, 480);
-    EXPECT_EQ(out.width, 64);
-    EXPECT_EQ(out.height, 48);
-    EXPECT_EQ(out.pixels, source.pixels);
+    EXPECT_EQ(out.width(), 64);
+    EXPECT_EQ(out.height(), 48);
+    EXPECT_EQ(out.pixels(), source.pixels());
 }
 
 TEST(FitNearest, UnusableInputGivesAnEmptyImage) {
-    Image8 shortBuffer = coordinateImage(10, 10);
-    shortBuffer.pixels.pop_back();
     EXPECT_TRUE(fitNearest(Image8{}, 640, 480).empty());
-    EXPECT_TRUE(fitNearest(shortBuffer, 640, 480).empty());
+    EXPECT_TRUE(fitNearest(Image8(0, 10), 640, 480).empty());
     EXPECT_TRUE(fitNearest(coordinateImage(10, 10), 0, 480).empty());
     EXPECT_TRUE(fitNearest(coordinateImage(10, 10), 640, -1).empty());
 }

@@ -7,6 +7,8 @@
 #include <csignal>
 #endif
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "app/files/grade_files.h"
@@ -162,6 +164,78 @@ TEST(WriteGradeFile, FailedMoveKeepsTheOldTarget) {
     EXPECT_EQ(readBytes(dir / "target.json/inside"), "a folder stands where the file should go");
     EXPECT_EQ(kindThrownBy([&] { writeGradeFile(dir / "no/such/folder/x.json", "text"); }),
               GradeFileError::writeFailed);
+}
+
+#if !defined(_WIN32)
+// A save keeps what is not the program's to change: a symbolic link stays a link and the
+// file it names gets the new text; the replaced file keeps its permission bits; a file that
+// nobody may write is refused and left as it was.
+TEST(WriteGradeFile, FollowsLinksKeepsPermissionsAndRefusesReadOnlyFiles) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto target = dir.write("looks/target.json", "old");
+    fs::create_symlink("looks/target.json", dir / "link.json");
+    fs::create_symlink(dir / "looks" / "new.json", dir / "dangling.json");
+    const auto privateFile = dir.write("private.json", "old");
+    fs::permissions(privateFile, fs::perms::owner_read | fs::perms::owner_write);
+    const auto readOnly = dir.write("read-only.json", "keep");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    writeGradeFile(dir / "link.json", "through the link");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_EQ(readBytes(target), "through the link");
+    writeGradeFile(dir / "dangling.json", "made where the link points");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.json"));
+    EXPECT_EQ(readBytes(dir / "looks" / "new.json"), "made where the link points");
+
+    writeGradeFile(privateFile, "still private");
+    EXPECT_EQ(readBytes(privateFile), "still private");
+    EXPECT_EQ(fs::status(privateFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    try {
+        writeGradeFile(readOnly, "new");
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const GradeFileError& error) {
+        EXPECT_EQ(error.kind, GradeFileError::writeFailed);
+        EXPECT_EQ(error.detail, readOnly.string() + ": the file is read-only");
+    }
+    EXPECT_EQ(readBytes(readOnly), "keep");
+    EXPECT_THAT(dir.names(), UnorderedElementsAre("looks", "link.json", "dangling.json", "private.json",
+                                                  "read-only.json"));
+}
+#endif
+
+// Every failure names the file and the cause.
+TEST(GradeFiles, ErrorsNameTheFileAndTheCause) {
+    TempDir dir;
+    const auto broken = dir.write("broken.json", "{\n  \"format\": \"prismlab.style\",\n}");
+    const auto badLut = dir.write("bad.cube", "LUT_3D_SIZE 2\n0 0\n");
+    dir.write("with-bad-lut.json", styleWithLut(R"({"file": "bad.cube"})"));
+    const struct {
+        std::function<void()> load;
+        int32_t kind;
+        std::string detail;
+    } cases[] = {
+        {[&] { loadStyleFile(dir / "missing.json"); }, GradeFileError::readFailed,
+         (dir / "missing.json").string() + ": No such file or directory"},
+        {[&] { loadStyleFile(dir.path()); }, GradeFileError::readFailed, dir.path().string() + ": a folder, not a file"},
+        {[&] { loadStyleFile(broken); }, GradeFileError::invalidStyle,
+         broken.string() + ": not valid JSON (line 3, column 1: "},
+        {[&] { loadLutFile(badLut); }, GradeFileError::invalidLut, badLut.string() + ": line 2: expected three numbers"},
+        {[&] { loadStyleFile(dir / "with-bad-lut.json"); }, GradeFileError::invalidLut,
+         badLut.string() + ": line 2: expected three numbers"},
+        {[&] { writeGradeFile(dir / "no" / "x.json", "text"); }, GradeFileError::writeFailed,
+         (dir / "no" / "x.json").string() + ": cannot create a file in its folder: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.load();
+            ADD_FAILURE() << c.detail << ": no error";
+        } catch (const GradeFileError& error) {
+            EXPECT_EQ(error.kind, c.kind) << c.detail;
+            EXPECT_THAT(error.detail, ::testing::StartsWith(c.detail));
+        }
+    }
 }
 
 #if !defined(_WIN32)

@@ -91,7 +91,7 @@ Image8 skinWithHairLines() {
     for (std::int32_t y = 0; y < 480; ++y) {
         const bool hair = (y >= 177 && y <= 179) || (y >= 197 && y <= 199);
         for (std::int32_t x = 0; x < 640; ++x) {
-            std::memcpy(&image.pixels[(static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3], hair ? kHair : kSkin, 3);
+            std::memcpy(image.at(x, y), hair ? kHair : kSkin, 3);
         }
     }
     return image;
@@ -126,7 +126,7 @@ TEST(MakeupHairDetail, SamplesAtTheImageBorderStayInside) {
     // A tiny picture whose every pixel lies in a brow box, measured with a ring far larger
     // than the picture: samples clamp to the edge instead of reading past the pixels.
     Image8 image{3, 2, std::vector<std::uint8_t>(3 * 2 * 3, 200)};
-    image.pixels[0] = image.pixels[1] = image.pixels[2] = 20;  // the top-left pixel is dark
+    image.bytes()[0] = image.bytes()[1] = image.bytes()[2] = 20;  // the top-left pixel is dark
     MakeupShape shape{};
     shape.browOpacity = 1.0f;
     shape.browCount[0] = 16;
@@ -152,8 +152,8 @@ PipelineUniforms acceptingSkinUniforms() {
 }
 
 float3 decoded(const Image8& image, std::int32_t x, std::int32_t y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-    return srgbDecode(float3{image.pixels[i] / 255.0f, image.pixels[i + 1] / 255.0f, image.pixels[i + 2] / 255.0f});
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) + static_cast<std::size_t>(x)) * 3;
+    return srgbDecode(float3{image.pixels()[i] / 255.0f, image.pixels()[i + 1] / 255.0f, image.pixels()[i + 2] / 255.0f});
 }
 
 TEST(ShadeMakeupPixel, BrowsDarkenTheHairButNotTheSkinBesideIt) {
@@ -240,7 +240,7 @@ TEST(ShadeMakeupPixel, AsksForTheSkinWeightOnlyWhereItCanMatter) {
     // shadeMakeupPixel skips the skin weight where no contour stroke reaches; the result
     // must be applyMakeup with the skin weight measured everywhere, bit for bit.
     Image8 image = skinWithHairLines();
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(image.pixels[i] ^ (i * 7919 % 23));
+    for (std::size_t i = 0; i < image.pixels().size(); ++i) image.bytes()[i] = static_cast<std::uint8_t>(image.bytes()[i] ^ (i * 7919 % 23));
     const PipelineUniforms u = acceptingSkinUniforms();
     const MakeupShape shape = everyLayer({});
     const float4 region = makeupRegionBox(shape);

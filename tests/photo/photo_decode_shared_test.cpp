@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/text_encoding.h"
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
@@ -74,19 +75,31 @@ TEST(DecodePhoto, ExifOrientationSixIsTurnedUpright) {
     });
     TempDir dir;
     const PhotoInput input = decodePhoto(dir.write("phone.jpg", testing::withExifOrientation(encoded(stored, true), 6)));
-    ASSERT_EQ(input.image.width, 32);
-    ASSERT_EQ(input.image.height, 64);
+    ASSERT_EQ(input.image.width(), 32);
+    ASSERT_EQ(input.image.height(), 64);
     EXPECT_TRUE(near(rgbAt(input.image, 24, 8), {255, 0, 0}, 12)) << describe(rgbAt(input.image, 24, 8));
     EXPECT_TRUE(near(rgbAt(input.image, 8, 8), {255, 255, 255}, 12)) << describe(rgbAt(input.image, 8, 8));
     EXPECT_TRUE(near(rgbAt(input.image, 24, 56), {255, 255, 255}, 12)) << describe(rgbAt(input.image, 24, 56));
     EXPECT_TRUE(input.alpha.empty());
 }
 
+// The detail names the file and gives the system's reason, in the same words everywhere.
+TEST(DecodePhoto, AMissingFileIsNamedWithTheReason) {
+    TempDir dir;
+    try {
+        decodePhoto(dir / "missing.png");
+        ADD_FAILURE() << "a missing file decoded";
+    } catch (const PhotoError& error) {
+        EXPECT_EQ(error.kind, PhotoError::openFailed);
+        EXPECT_EQ(error.detail, utf8FromPath(dir / "missing.png") + ": No such file or directory");
+    }
+}
+
 TEST(DecodePhoto, NonAsciiFileName) {
     TempDir dir;
     const Image8 picture = makeImage8(3, 2, [](int x, int y) { return Rgb{1, 2, static_cast<std::uint8_t>(x + y)}; });
     const PhotoInput input = decodePhoto(dir.write("Фото été ✓.png", encoded(picture, false)));
-    EXPECT_EQ(input.image.pixels, picture.pixels);
+    EXPECT_EQ(input.image.pixels(), picture.pixels());
 }
 
 }  // namespace

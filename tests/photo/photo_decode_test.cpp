@@ -78,6 +78,33 @@ TEST(DecodePhoto, OnlyRegularFilesAreReadSoNothingBlocks) {
     EXPECT_EQ(kindOfDecoding(link), kDecoded) << "a link to a regular file is that file";
 }
 
+// A picture cut short in its pixel data: a JPEG still decodes (its missing rows grey) and
+// says so; a PNG does not decode, and the error carries the file and libpng's own words.
+TEST(DecodePhoto, DamagedFilesAreReportedWithTheDecodersWords) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+    }
+    const std::string jpeg = encodeImage(picture, "jpeg");
+    const std::string png = encodeImage(picture, "png");
+    TempDir dir;
+
+    const PhotoInput whole = decodePhoto(dir.write("whole.jpg", jpeg));
+    EXPECT_TRUE(whole.warnings.empty());
+    const PhotoInput cut = decodePhoto(dir.write("cut.jpg", jpeg.substr(0, jpeg.size() * 2 / 3)));
+    EXPECT_EQ(cut.image.width(), 64);
+    EXPECT_THAT(cut.warnings, ::testing::Not(::testing::IsEmpty()));
+
+    const auto cutPng = dir.write("cut.png", png.substr(0, png.size() * 2 / 3));
+    try {
+        decodePhoto(cutPng);
+        ADD_FAILURE() << "a PNG cut short decoded";
+    } catch (const PhotoError& error) {
+        EXPECT_EQ(error.kind, PhotoError::openFailed);
+        EXPECT_THAT(error.detail, ::testing::StartsWith(cutPng.string() + ": libpng error: "));
+    }
+}
+
 TEST(DecodePhoto, SixtyFourMegapixelPhotoDecodes) {
     TempDir dir;
     const auto path = dir / "large.png";
@@ -87,8 +114,8 @@ TEST(DecodePhoto, SixtyFourMegapixelPhotoDecodes) {
         ASSERT_TRUE(QImageWriter(QString::fromStdString(path.string()), "png").write(picture));
     }
     const PhotoInput input = decodePhoto(path);
-    EXPECT_EQ(input.image.width, 8000);
-    EXPECT_EQ(input.image.height, 8000);
+    EXPECT_EQ(input.image.width(), 8000);
+    EXPECT_EQ(input.image.height(), 8000);
     EXPECT_EQ(rgbAt(input.image, 0, 0), (Rgb{10, 20, 30}));
     EXPECT_EQ(rgbAt(input.image, 7999, 7999), (Rgb{200, 100, 50}));
     EXPECT_TRUE(input.alpha.empty());
@@ -136,9 +163,9 @@ TEST(DecodePhoto, PngPixelFormatsBecomeRgbAndStraightAlpha) {
     for (const Case& c : cases) {
         const std::string png = encodeImage(c.picture, "png");
         const PhotoInput input = decodePhoto(dir.write("picture.png", png));
-        EXPECT_EQ(input.image.width, 2) << c.name;
-        EXPECT_EQ(input.image.height, 1) << c.name;
-        EXPECT_EQ(input.image.pixels, c.rgb) << c.name;
+        EXPECT_EQ(input.image.width(), 2) << c.name;
+        EXPECT_EQ(input.image.height(), 1) << c.name;
+        EXPECT_EQ(input.image.pixels(), c.rgb) << c.name;
         EXPECT_EQ(input.alpha, c.alpha) << c.name;
         if (std::string_view(c.name) == "16-bit") {
             EXPECT_EQ(testing::pngBitDepth(png), 16) << "the fixture";

@@ -60,14 +60,14 @@ TEST(ExportPhoto, PngKeepsStraightAlphaOrIsTwentyFourBit) {
     EXPECT_EQ(testing::pngColourType(withAlpha), 6) << "RGBA";
     EXPECT_EQ(testing::pngBitDepth(withAlpha), 8);
     const PhotoInput back = decodePhoto(dir / "alpha.png");
-    EXPECT_EQ(back.image.pixels, graded.pixels);
+    EXPECT_EQ(back.image.pixels(), graded.pixels());
     EXPECT_EQ(back.alpha, alpha);
 
     exportPhoto(graded, {}, dir / "source.png", dir / "opaque.png", false, false);
     const std::string opaque = readBytes(dir / "opaque.png");
     EXPECT_EQ(testing::pngColourType(opaque), 2) << "RGB";
     EXPECT_EQ(testing::pngBitDepth(opaque), 8);
-    EXPECT_EQ(decodePhoto(dir / "opaque.png").image.pixels, graded.pixels);
+    EXPECT_EQ(decodePhoto(dir / "opaque.png").image.pixels(), graded.pixels());
 }
 
 TEST(ExportPhoto, TransparentPngBecomesJpegOverWhite) {
@@ -85,7 +85,7 @@ TEST(ExportPhoto, TransparentPngBecomesJpegOverWhite) {
     EXPECT_TRUE(readBytes(dir / "flat.jpg").starts_with("\xFF\xD8")) << "a JPEG file";
 
     const PhotoInput back = decodePhoto(dir / "flat.jpg");
-    ASSERT_EQ(back.image.width, 48);
+    ASSERT_EQ(back.image.width(), 48);
     EXPECT_TRUE(back.alpha.empty());
     EXPECT_TRUE(near(rgbAt(back.image, 8, 8), {255, 255, 255}, 4)) << describe(rgbAt(back.image, 8, 8));
     // ((255 - 128) * 255 + 0 * 128 + 127) / 255 = 127
@@ -97,9 +97,12 @@ TEST(ExportPhoto, OntoTheSourceIsRefusedAndWritesNothing) {
     TempDir dir;
     const auto source = dir.write("Photo.png", "the original");
     fs::create_hard_link(source, dir / "hard.png");
-    std::vector<fs::path> destinations = {source,       dir / "photo.PNG", dir / "PHOTO.png",
-                                          dir / "sub" / ".." / "Photo.png", dir / "hard.png"};
-#if !defined(_WIN32)  // symbolic links need a privilege on Windows, and Wine makes none
+    std::vector<fs::path> destinations = {source, dir / "sub" / ".." / "Photo.png", dir / "hard.png"};
+#if defined(_WIN32)
+    // Windows' names do not tell letter case apart. Symbolic links need a privilege there,
+    // and Wine makes none.
+    destinations.insert(destinations.end(), {dir / "photo.PNG", dir / "PHOTO.png"});
+#else
     fs::create_symlink(source, dir / "soft.png");
     destinations.push_back(dir / "soft.png");
 #endif
@@ -118,10 +121,24 @@ TEST(ExportPhoto, OntoTheSourceIsRefusedAndWritesNothing) {
     EXPECT_THAT(dir.names(), UnorderedElementsAreArray(before));
 }
 
+#if !defined(_WIN32)
+// Where names tell letter case apart, a name differing from the source's only in case is
+// another file, and writing it leaves the source alone.
+TEST(ExportPhoto, ANameDifferingOnlyInCaseIsAnotherFile) {
+    TempDir dir;
+    const auto source = dir.write("small.png", "the original");
+    EXPECT_EQ(kindOfExport(gradient(), {}, source, dir / "SMALL.png", false, false), kExported);
+    EXPECT_EQ(readBytes(source), "the original");
+    EXPECT_EQ(decodePhoto(dir / "SMALL.png").image.width(), 5);
+}
+#endif
+
 TEST(ExportPhoto, FailuresLeaveNoTemporaryFileAndTouchNothing) {
     TempDir dir;
     const auto source = dir.write("source.png", "the original");
     const auto existing = dir.write("existing.png", "keep me");
+    const auto locked = dir.write("locked.png", "read-only");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
     fs::create_directory(dir / "folder");
     const std::vector<std::string> before = dir.names();
 
@@ -135,6 +152,7 @@ TEST(ExportPhoto, FailuresLeaveNoTemporaryFileAndTouchNothing) {
         {"destination is a folder", dir / "folder", true},
         {"destination is a folder, no replacing", dir / "folder", false},
         {"existing file, no replacing", existing, false},
+        {"read-only file", locked, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kindOfExport(gradient(), {}, source, c.destination, false, c.replace), PhotoError::saveFailed)
@@ -143,14 +161,12 @@ TEST(ExportPhoto, FailuresLeaveNoTemporaryFileAndTouchNothing) {
         EXPECT_TRUE(fs::is_empty(dir / "folder")) << c.what;
     }
     EXPECT_EQ(readBytes(existing), "keep me");
+    EXPECT_EQ(readBytes(locked), "read-only");
     EXPECT_EQ(readBytes(source), "the original");
 }
 
 TEST(ExportPhoto, MalformedPictureIsRefusedBeforeWriting) {
     TempDir dir;
-    Image8 shortRows = gradient();
-    shortRows.pixels.pop_back();
-    EXPECT_EQ(kindOfExport(shortRows, {}, dir / "s.png", dir / "a.png", false, false), PhotoError::saveFailed);
     EXPECT_EQ(kindOfExport(gradient(), std::vector<std::uint8_t>(3, 0), dir / "s.png", dir / "b.png", false, false),
               PhotoError::saveFailed);
     EXPECT_EQ(kindOfExport(Image8{}, {}, dir / "s.png", dir / "c.png", true, false), PhotoError::saveFailed);
@@ -158,17 +174,24 @@ TEST(ExportPhoto, MalformedPictureIsRefusedBeforeWriting) {
 }
 
 #if !defined(_WIN32)
-TEST(ExportPhoto, ReplacingOverwritesAndTheFileGetsOrdinaryPermissions) {
+// A new file gets the permissions of any new document; a replaced one keeps its own, which
+// its owner chose.
+TEST(ExportPhoto, NewFilesGetOrdinaryPermissionsAndReplacedOnesKeepTheirs) {
     TempDir dir;
-    const auto destination = dir.write("out.jpg", "old contents");
+    const auto replaced = dir.write("out.jpg", "old contents");
+    fs::permissions(replaced, fs::perms::owner_read | fs::perms::owner_write);
     const mode_t previousMask = ::umask(027);
-    const std::int32_t result = kindOfExport(gradient(), {}, dir / "source.png", destination, true, true);
+    const std::int32_t replacing = kindOfExport(gradient(), {}, dir / "source.png", replaced, true, true);
+    const std::int32_t creating = kindOfExport(gradient(), {}, dir / "source.png", dir / "new.png", false, false);
     ::umask(previousMask);
-    ASSERT_EQ(result, kExported);
-    EXPECT_EQ(decodePhoto(destination).image.width, 5);
-    EXPECT_THAT(dir.names(), ::testing::ElementsAre("out.jpg"));
+    ASSERT_EQ(replacing, kExported);
+    ASSERT_EQ(creating, kExported);
+    EXPECT_EQ(decodePhoto(replaced).image.width(), 5);
+    EXPECT_THAT(dir.names(), ::testing::UnorderedElementsAre("out.jpg", "new.png"));
     struct stat info {};
-    ASSERT_EQ(::stat(destination.c_str(), &info), 0);
+    ASSERT_EQ(::stat(replaced.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the replaced file's own permissions";
+    ASSERT_EQ(::stat((dir / "new.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u) << "0666 less the umask, not the temporary file's 0600";
 }
 #endif

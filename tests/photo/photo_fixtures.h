@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdint>
@@ -95,22 +96,19 @@ inline std::string withExifOrientation(std::string jpeg, std::uint32_t orientati
 }
 
 inline plab::pipeline::Image8 makeImage8(int width, int height, const std::function<Rgb(int x, int y)>& colour) {
-    plab::pipeline::Image8 image;
-    image.width = width;
-    image.height = height;
-    image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    plab::pipeline::Image8 image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb rgb = colour(x, y);
-            image.pixels.insert(image.pixels.end(), rgb.begin(), rgb.end());
+            std::copy(rgb.begin(), rgb.end(), image.at(x, y));
         }
     }
     return image;
 }
 
 inline Rgb rgbAt(const plab::pipeline::Image8& image, int x, int y) {
-    const std::size_t offset = static_cast<std::size_t>(y * image.width + x) * 3;
-    return {image.pixels.at(offset), image.pixels.at(offset + 1), image.pixels.at(offset + 2)};
+    const std::size_t offset = static_cast<std::size_t>(y * image.width() + x) * 3;
+    return {image.pixels().at(offset), image.pixels().at(offset + 1), image.pixels().at(offset + 2)};
 }
 
 inline std::string describe(const Rgb& rgb) {

@@ -13,13 +13,7 @@ using plab::pipeline::Image8;
 using testing::makeImage8;
 using testing::Rgb;
 
-Image8 blank(int width, int height) {
-    Image8 image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-    return image;
-}
+Image8 blank(int width, int height) { return Image8(width, height); }
 
 std::array<std::uint8_t, 4> bgrxAt(const PhotoThumbnail& thumbnail, int x, int y) {
     const std::size_t offset = static_cast<std::size_t>(y * thumbnail.width + x) * 4;
@@ -79,10 +73,8 @@ TEST(PhotoThumbnail, TransparencyIsShownOverACheckerboard) {
     EXPECT_EQ(bgrxAt(photoThumbnail(image, wrongSize), 0, 0), (Bgrx{0, 100, 200, 0})) << "an unusable alpha is ignored";
 }
 
-TEST(PhotoThumbnail, EmptyOrMalformedImageGivesEmptyThumbnail) {
-    Image8 malformed = blank(4, 4);
-    malformed.pixels.pop_back();
-    for (const Image8& image : {Image8{}, blank(0, 5), malformed}) {
+TEST(PhotoThumbnail, EmptyImageGivesEmptyThumbnail) {
+    for (const Image8& image : {Image8{}, blank(0, 5), blank(5, 0)}) {
         const PhotoThumbnail thumbnail = photoThumbnail(image, {});
         EXPECT_EQ(thumbnail.width, 0);
         EXPECT_TRUE(thumbnail.pixels.empty());

@@ -137,7 +137,7 @@ GlowImage referenceDetail(const Frame& f, const PipelineUniforms& u) {
 // Hash noise over a bright-to-dark ramp with a clipped, coloured patch: every cell sees a
 // mix of pixels below and above the glow and recovery thresholds.
 Frame makeFrame(std::int32_t width, std::int32_t height) {
-    Frame f{width, height, {}, {}, Image8{width, height, {}}};
+    Frame f{width, height, {}, {}, Image8(width, height)};
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint32_t h = plsh::pcgHash(static_cast<std::uint32_t>(y * 7919 + x));
@@ -146,12 +146,12 @@ Frame makeFrame(std::int32_t width, std::int32_t height) {
             for (std::uint32_t c = 0; c < 3; ++c) {
                 const float noise = static_cast<float>((h >> (8 * c)) & 0x3f) - 32.0f;
                 const float value = patch ? (c == 0 ? 255.0f : 200.0f + noise) : ramp + noise;
-                f.image.pixels.push_back(static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f)));
+                f.image.at(x, y)[c] = static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
             }
         }
     }
-    for (std::size_t i = 0; i < f.image.pixels.size(); i += 3) {
-        const std::uint8_t* p = &f.image.pixels[i];
+    for (std::size_t i = 0; i < f.image.pixels().size(); i += 3) {
+        const std::uint8_t* p = &f.image.pixels()[i];
         const float3 encoded{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
         f.linear.push_back(plsh::srgbDecode(encoded));
         f.luma.push_back(plsh::luminance(encoded));
@@ -298,19 +298,16 @@ TEST(ComputeFrameFields, BuildsOnlyWhatTheGradeUses) {
     }
 }
 
-TEST(ComputeFrameFields, EmptyImagesGiveNoFieldsAndBrokenOnesAreRefused) {
+TEST(ComputeFrameFields, EmptyImagesGiveNoFields) {
     WorkerPool pool(2);
     const PipelineUniforms u = everyFieldOn(kUniformCases[0]);
-    for (const Image8& empty : {Image8{}, Image8{0, 7, {}}, Image8{9, 0, {}}}) {
+    for (const Image8& empty : {Image8{}, Image8(0, 7), Image8(9, 0)}) {
         const FrameFields fields = computeFrameFields(empty, u, pool);
         EXPECT_TRUE(fields.glow.bloom.empty());
         EXPECT_TRUE(fields.recovery.empty());
         EXPECT_TRUE(fields.detailBlur.empty());
         EXPECT_TRUE(fields.luma.empty());
     }
-    EXPECT_THROW(computeFrameFields(Image8{4, 4, std::vector<std::uint8_t>(47)}, u, pool), std::invalid_argument);
-    EXPECT_THROW(computeFrameFields(Image8{-1, 4, {}}, u, pool), std::invalid_argument);
-    EXPECT_THROW(lumaPlane(Image8{2, 2, std::vector<std::uint8_t>(3)}, pool), std::invalid_argument);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ Image8 portrait() {
     Image8 image{640, 480, std::vector<std::uint8_t>(640 * 480 * 3)};
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
-            std::uint8_t* p = &image.pixels[static_cast<std::size_t>(y * 640 + x) * 3];
+            std::uint8_t* p = &image.bytes()[static_cast<std::size_t>(y * 640 + x) * 3];
             const bool hair = y >= 176 && y <= 192 && x % 3 == 0 && ((x >= 250 && x <= 306) || (x >= 334 && x <= 390));
             const auto shade = static_cast<std::uint8_t>(hair ? 60 : 190 + (x + y) % 7);
             p[0] = shade;
@@ -87,7 +87,7 @@ TEST(MakeupRender, EachLayerChangesOnlyItsOwnRegion) {
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y * 640 + x) * 3;
-                if (std::equal(&out.pixels[i], &out.pixels[i] + 3, &image.pixels[i])) continue;
+                if (std::equal(&out.pixels()[i], &out.pixels()[i] + 3, &image.pixels()[i])) continue;
                 ++changed;
                 if (std::none_of(regions.begin(), regions.end(), [&](float4 box) { return inside(box, x, y); })) {
                     ++outside;
@@ -114,16 +114,16 @@ TEST(MakeupRender, IdentityGradeCopiesEveryPixelOutsideTheRegionBox) {
             for (int x = 0; x < 640; ++x) {
                 if (inside(region, x, y)) continue;
                 const std::size_t i = static_cast<std::size_t>(y * 640 + x) * 3;
-                outsideChanged += !std::equal(&out.pixels[i], &out.pixels[i] + 3, &image.pixels[i]);
+                outsideChanged += !std::equal(&out.pixels()[i], &out.pixels()[i] + 3, &image.pixels()[i]);
             }
         }
         EXPECT_EQ(outsideChanged, 0) << "frame " << frame;
-        EXPECT_NE(out.pixels, image.pixels) << "the makeup itself is drawn";
+        EXPECT_NE(out.pixels(), image.pixels()) << "the makeup itself is drawn";
     }
 
     // A face that has faded out draws nothing at all.
     const plsh::MakeupShape faded = makeMakeupShape(fixtures::syntheticFace({.visibility = 0.0f}), all);
-    EXPECT_EQ(pipeline::renderSrgbImage(image, uniforms, 3, nullptr, {}, &faded).pixels, image.pixels);
+    EXPECT_EQ(pipeline::renderSrgbImage(image, uniforms, 3, nullptr, {}, &faded).pixels(), image.pixels());
 }
 
 }  // namespace

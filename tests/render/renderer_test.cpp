@@ -30,7 +30,7 @@ Image8 testImage(std::int32_t width, std::int32_t height) {
     Image8 image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3))};
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = &image.pixels[static_cast<std::size_t>((y * width + x) * 3)];
+            std::uint8_t* p = &image.bytes()[static_cast<std::size_t>((y * width + x) * 3)];
             p[0] = static_cast<std::uint8_t>(40 + (x * 200) / std::max(width - 1, 1));
             p[1] = static_cast<std::uint8_t>(40 + (y * 200) / std::max(height - 1, 1));
             p[2] = static_cast<std::uint8_t>(40 + ((x * 7 + y * 13) % 200));
@@ -46,8 +46,15 @@ Image8 testImage(std::int32_t width, std::int32_t height) {
 }
 
 Image8 uniformImage(std::int32_t width, std::int32_t height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    Image8 image{width, height, {}};
-    for (std::int32_t i = 0; i < width * height; ++i) image.pixels.insert(image.pixels.end(), {r, g, b});
+    Image8 image(width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = image.at(x, y);
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        }
+    }
     return image;
 }
 
@@ -89,8 +96,8 @@ Image8 render(const Image8& image, const PipelineUniforms& u, std::uint32_t fram
 
 double meanByte(const Image8& image) {
     double sum = 0;
-    for (const std::uint8_t v : image.pixels) sum += v;
-    return sum / static_cast<double>(image.pixels.size());
+    for (const std::uint8_t v : image.pixels()) sum += v;
+    return sum / static_cast<double>(image.pixels().size());
 }
 
 // ---- row partition and worker pool ----------------------------------------------------------
@@ -170,9 +177,9 @@ TEST(RenderSrgbImage, IdentityGradeCopiesTheBytesForAnyFrame) {
     const std::vector<std::uint8_t> mask(13 * 7, 255);
     for (const std::uint32_t frame : {0u, 1u, 2u, 12345u, 0xFFFFFFFFu}) {
         const Image8 out = renderSrgbImage(image, u, frame, &table, mask, nullptr);
-        EXPECT_EQ(out.width, 13);
-        EXPECT_EQ(out.height, 7);
-        EXPECT_EQ(out.pixels, image.pixels) << "frame " << frame;
+        EXPECT_EQ(out.width(), 13);
+        EXPECT_EQ(out.height(), 7);
+        EXPECT_EQ(out.pixels(), image.pixels()) << "frame " << frame;
     }
 }
 
@@ -181,25 +188,15 @@ TEST(RenderSrgbImage, IdentityGradeWithAMakeupShapeStillCopiesUntouchedPixels) {
     const plsh::MakeupShape shape{};
     const Image8 image = testImage(11, 6);
     const Image8 out = renderSrgbImage(image, neutralUniforms(), 7, nullptr, {}, &shape);
-    EXPECT_EQ(out.pixels, image.pixels);
+    EXPECT_EQ(out.pixels(), image.pixels());
 }
 
-TEST(RenderSrgbImage, EmptyImagesGiveEmptyResultsAndBrokenOnesAreRefused) {
+TEST(RenderSrgbImage, EmptyImagesGiveEmptyResults) {
     for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 5}, std::pair{3, 0}}) {
-        const Image8 out = render(Image8{w, h, {}}, fullGrade(), 1);
-        EXPECT_EQ(out.width, w);
-        EXPECT_EQ(out.height, h);
-        EXPECT_TRUE(out.pixels.empty());
-    }
-    const Image8 broken[] = {
-        {2, 2, std::vector<std::uint8_t>(11)},
-        {2, 2, std::vector<std::uint8_t>(13)},
-        {-2, -2, std::vector<std::uint8_t>(12)},
-        {1, 1, {}},
-    };
-    for (const Image8& image : broken) {
-        EXPECT_THROW(render(image, fullGrade(), 1), std::invalid_argument) << image.width << "x" << image.height;
-        EXPECT_THROW(render(image, neutralUniforms(), 1), std::invalid_argument);
+        const Image8 out = render(Image8(w, h), fullGrade(), 1);
+        EXPECT_EQ(out.width(), w);
+        EXPECT_EQ(out.height(), h);
+        EXPECT_TRUE(out.pixels().empty());
     }
 }
 
@@ -222,11 +219,11 @@ TEST(RenderSrgbImage, MaskOfTheWrongLengthIsIgnored) {
     const std::size_t n = 8 * 6;
     const Image8 withoutMask = render(image, u, 3);
     const std::vector<std::uint8_t> fullMask(n, 255);
-    ASSERT_NE(render(image, u, 3, nullptr, fullMask).pixels, withoutMask.pixels) << "the mask must matter here";
+    ASSERT_NE(render(image, u, 3, nullptr, fullMask).pixels(), withoutMask.pixels()) << "the mask must matter here";
 
     for (const std::size_t length : {n - 1, n + 1, 3 * n, std::size_t{1}}) {
         const std::vector<std::uint8_t> mask(length, 255);
-        EXPECT_EQ(render(image, u, 3, nullptr, mask).pixels, withoutMask.pixels) << "mask length " << length;
+        EXPECT_EQ(render(image, u, 3, nullptr, mask).pixels(), withoutMask.pixels()) << "mask length " << length;
     }
 }
 
@@ -239,7 +236,7 @@ TEST(RenderSrgbImage, LutAtAmountZeroIsIgnoredAndGrainStaysInTheChain) {
     const Image8 image = testImage(24, 16);
     const lut::CubeLut table = invertingLut();
     // With the LUT ignored, grain is applied inside the chain exactly as without a LUT.
-    EXPECT_EQ(render(image, u, 5, &table).pixels, render(image, u, 5).pixels);
+    EXPECT_EQ(render(image, u, 5, &table).pixels(), render(image, u, 5).pixels());
 }
 
 TEST(RenderSrgbImage, ActiveLutIsAppliedByItsAmount) {
@@ -263,7 +260,7 @@ std::vector<int> grainPattern(const Image8& image, PipelineUniforms u, std::uint
     u.grainAmount = 0.0f;
     const Image8 plain = render(image, u, frame, table);
     std::vector<int> pattern;
-    for (std::size_t i = 0; i < plain.pixels.size(); ++i) pattern.push_back(grained.pixels[i] - plain.pixels[i]);
+    for (std::size_t i = 0; i < plain.pixels().size(); ++i) pattern.push_back(grained.pixels()[i] - plain.pixels()[i]);
     return pattern;
 }
 
@@ -295,13 +292,13 @@ TEST(RenderSrgbImage, DitherStaysWithinOneCodeValueAndAveragesToTheGradedValue) 
 
     const Image8 frame0 = render(image, u, 0);
     const Image8 frame1 = render(image, u, 1);
-    EXPECT_NE(frame0.pixels, frame1.pixels) << "the dither changes every frame";
+    EXPECT_NE(frame0.pixels(), frame1.pixels()) << "the dither changes every frame";
     for (const Image8* out : {&frame0, &frame1}) {
         double sums[3] = {0, 0, 0};
-        for (std::size_t i = 0; i < out->pixels.size(); ++i) {
+        for (std::size_t i = 0; i < out->pixels().size(); ++i) {
             const std::size_t channel = i % 3;
-            EXPECT_LT(std::abs(out->pixels[i] - expected[channel]), 1.5f) << "byte " << i;
-            sums[channel] += out->pixels[i];
+            EXPECT_LT(std::abs(out->pixels()[i] - expected[channel]), 1.5f) << "byte " << i;
+            sums[channel] += out->pixels()[i];
         }
         for (std::size_t channel = 0; channel < 3; ++channel) {
             EXPECT_NEAR(sums[channel] / (64 * 64), expected[channel], 0.05) << "channel " << channel;
@@ -325,11 +322,11 @@ TEST(RenderSrgbImage, SameFrameGivesTheSameBytesOnAnyWorkerCount) {
         const Image8 reference = renderSrgbImage(image, u, 77, &table, mask, nullptr, one);
         // Every row was written: the zero-filled output would show a black row.
         for (std::int32_t y = 0; y < size.height; ++y) {
-            const auto row = reference.pixels.begin() + y * size.width * 3;
+            const auto row = reference.pixels().begin() + y * size.width * 3;
             EXPECT_TRUE(std::any_of(row, row + size.width * 3, [](std::uint8_t v) { return v != 0; })) << "row " << y;
         }
         for (WorkerPool* pool : {&one, &two, &three, &sixteen, &WorkerPool::shared()}) {
-            EXPECT_EQ(renderSrgbImage(image, u, 77, &table, mask, nullptr, *pool).pixels, reference.pixels)
+            EXPECT_EQ(renderSrgbImage(image, u, 77, &table, mask, nullptr, *pool).pixels(), reference.pixels())
                 << size.width << "x" << size.height << " on " << pool->concurrency() << " workers";
         }
     }
@@ -340,14 +337,14 @@ TEST(RenderSrgbImage, ConcurrentRendersGetTheirOwnResults) {
     const Image8 image = testImage(21, 19);
     std::vector<Image8> expected;
     for (std::uint32_t frame = 0; frame < 4; ++frame) expected.push_back(render(image, u, frame));
-    ASSERT_NE(expected[0].pixels, expected[1].pixels);
+    ASSERT_NE(expected[0].pixels(), expected[1].pixels());
 
     std::vector<std::thread> callers;
     std::atomic<int> mismatches{0};
     for (std::uint32_t frame = 0; frame < 4; ++frame) {
         callers.emplace_back([&, frame] {
             for (int round = 0; round < 5; ++round) {
-                if (render(image, u, frame).pixels != expected[frame].pixels) mismatches.fetch_add(1);
+                if (render(image, u, frame).pixels() != expected[frame].pixels()) mismatches.fetch_add(1);
             }
         });
     }

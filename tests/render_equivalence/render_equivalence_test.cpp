@@ -108,7 +108,7 @@ plab::skin::SkinModel astronautSkin() {
     std::vector<plsh::float3> samples;
     for (std::int32_t y = 90; y < 170; y += 2) {
         for (std::int32_t x = 190; x < 260; x += 2) {
-            const std::uint8_t* p = &photo.pixels[(static_cast<std::size_t>(y) * 512 + static_cast<std::size_t>(x)) * 3];
+            const std::uint8_t* p = &photo.pixels()[(static_cast<std::size_t>(y) * 512 + static_cast<std::size_t>(x)) * 3];
             const plsh::float3 encoded{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
             samples.push_back(plsh::oklabFromLinear(plsh::srgbDecode(encoded)));
         }
@@ -168,24 +168,24 @@ void expectWithinOneCodeValue(const Image8& image, const PipelineUniforms& u, st
     const Image8 reference =
         renderSrgbImage(image, u, frame, extras.lut, extras.mask, extras.makeup, pool, RenderPath::reference);
     const Image8 fast = renderSrgbImage(image, u, frame, extras.lut, extras.mask, extras.makeup, pool, RenderPath::automatic);
-    ASSERT_EQ(fast.pixels.size(), reference.pixels.size()) << what;
+    ASSERT_EQ(fast.pixels().size(), reference.pixels().size()) << what;
 
     std::size_t beyondOne = 0;
     std::size_t firstBeyond = 0;
     long long signedSum = 0;
-    for (std::size_t i = 0; i < reference.pixels.size(); ++i) {
-        const int difference = int{fast.pixels[i]} - int{reference.pixels[i]};
+    for (std::size_t i = 0; i < reference.pixels().size(); ++i) {
+        const int difference = int{fast.pixels()[i]} - int{reference.pixels()[i]};
         signedSum += difference;
         if (std::abs(difference) > 1 && beyondOne++ == 0) firstBeyond = i;
     }
     if (beyondOne > 0) {
         const std::size_t pixel = firstBeyond / 3;
         ADD_FAILURE() << what << ", frame " << frame << ": " << beyondOne << " bytes differ by more than one; first at x "
-                      << pixel % static_cast<std::size_t>(image.width) << ", y " << pixel / static_cast<std::size_t>(image.width)
-                      << ", channel " << firstBeyond % 3 << ": reference " << int{reference.pixels[firstBeyond]}
-                      << ", vectorised " << int{fast.pixels[firstBeyond]};
+                      << pixel % static_cast<std::size_t>(image.width()) << ", y " << pixel / static_cast<std::size_t>(image.width())
+                      << ", channel " << firstBeyond % 3 << ": reference " << int{reference.pixels()[firstBeyond]}
+                      << ", vectorised " << int{fast.pixels()[firstBeyond]};
     }
-    const double meanDifference = static_cast<double>(signedSum) / static_cast<double>(reference.pixels.size());
+    const double meanDifference = static_cast<double>(signedSum) / static_cast<double>(reference.pixels().size());
     EXPECT_LT(std::abs(meanDifference), 0.02) << what << ", frame " << frame;
 }
 
@@ -284,11 +284,11 @@ void expectSourceBytesOutsideTheRegion(const Image8& image, const PipelineUnifor
                                        plab::pipeline::WorkerPool::shared(), RenderPath::automatic);
     const plsh::float4 region = plsh::makeupRegionBox(*extras.makeup);
     std::size_t changed = 0;
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        for (std::int32_t x = 0; x < image.width; ++x) {
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        for (std::int32_t x = 0; x < image.width(); ++x) {
             if (plsh::insideMakeupRegion(region, {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) continue;
-            const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x));
-            for (std::size_t c = 0; c < 3; ++c) changed += out.pixels[i + c] != image.pixels[i + c] ? 1 : 0;
+            const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) + static_cast<std::size_t>(x));
+            for (std::size_t c = 0; c < 3; ++c) changed += out.pixels()[i + c] != image.pixels()[i + c] ? 1 : 0;
         }
     }
     EXPECT_EQ(changed, 0u) << what << ": bytes changed outside the makeup region";
@@ -310,9 +310,9 @@ TEST_F(RenderEquivalence, MakeupOnFacesOfEveryPoseUnderIdentityAndStyledGrades) 
     for (const auto& pose : poses) {
         for (const plsh::MakeupShape& makeup : {fullMakeup(pose.face), strongestMakeup(pose.face)}) {
             for (const Image8* image : {&full, &cut}) {
-                const std::vector<std::uint8_t> mask = ellipseMask(image->width, image->height, 320.0f, 235.0f, 100.0f, 130.0f);
-                const std::string what = std::string(pose.name) + " at " + std::to_string(image->width) + "x" +
-                                         std::to_string(image->height);
+                const std::vector<std::uint8_t> mask = ellipseMask(image->width(), image->height(), 320.0f, 235.0f, 100.0f, 130.0f);
+                const std::string what = std::string(pose.name) + " at " + std::to_string(image->width()) + "x" +
+                                         std::to_string(image->height());
                 expectWithinOneCodeValue(*image, identity, 7, {nullptr, {}, &makeup}, what + ", identity");
                 expectSourceBytesOutsideTheRegion(*image, withSkinModel(identity, skin), {nullptr, mask, &makeup}, what);
                 expectWithinOneCodeValue(*image, withSkinModel(identity, skin), 7, {nullptr, mask, &makeup},

@@ -35,11 +35,9 @@ void hueColour(float hue, float value, std::uint8_t* rgb) {
 
 template <typename PixelFunction>
 Image8 drawn(std::int32_t width, std::int32_t height, PixelFunction pixel) {
-    Image8 image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
+    Image8 image(width, height);
     for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            pixel(x, y, &image.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3]);
-        }
+        for (std::int32_t x = 0; x < width; ++x) pixel(x, y, image.at(x, y));
     }
     return image;
 }
@@ -53,7 +51,7 @@ const Image8& astronaut() {
 
 Image8 crop(const Image8& image, std::int32_t x0, std::int32_t y0, std::int32_t width, std::int32_t height) {
     return drawn(width, height, [&](std::int32_t x, std::int32_t y, std::uint8_t* rgb) {
-        const std::uint8_t* source = &image.pixels[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(image.width) +
+        const std::uint8_t* source = &image.pixels()[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(image.width()) +
                                                     static_cast<std::size_t>(x0 + x)) * 3];
         std::copy(source, source + 3, rgb);
     });
@@ -61,10 +59,10 @@ Image8 crop(const Image8& image, std::int32_t x0, std::int32_t y0, std::int32_t 
 
 Image8 resampled(const Image8& image, std::int32_t width, std::int32_t height) {
     return drawn(width, height, [&](std::int32_t x, std::int32_t y, std::uint8_t* rgb) {
-        const std::int32_t sx = x * image.width / width;
-        const std::int32_t sy = y * image.height / height;
+        const std::int32_t sx = x * image.width() / width;
+        const std::int32_t sy = y * image.height() / height;
         const std::uint8_t* source =
-            &image.pixels[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(sx)) * 3];
+            &image.pixels()[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(image.width()) + static_cast<std::size_t>(sx)) * 3];
         std::copy(source, source + 3, rgb);
     });
 }

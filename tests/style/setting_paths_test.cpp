@@ -78,8 +78,8 @@ TEST(SettingPaths, OverrideStyleValuesGoThroughTheReader) {
     EXPECT_FALSE(doc.style.skinProtection);
     EXPECT_EQ(applyOverride(doc, scene, "toning.shadowsHue", "-30", warnings), std::nullopt);
     EXPECT_EQ(doc.style.toning.shadowsHue, 330);
-    EXPECT_EQ(applyOverride(doc, scene, "hsl.blue.s", "12.5", warnings), std::nullopt);
-    EXPECT_EQ(doc.style.hsl[5].s, 13);
+    EXPECT_EQ(applyOverride(doc, scene, "hsl.blue.s", "1e1", warnings), std::nullopt);
+    EXPECT_EQ(doc.style.hsl[5].s, 10);
     EXPECT_THAT(warnings, IsEmpty());
     EXPECT_EQ(doc.name, "Mine");
     EXPECT_EQ(doc.style.contrast, 100) << "earlier overrides stay";
@@ -110,13 +110,63 @@ TEST(SettingPaths, OverrideErrorsLeaveTheDocumentAlone) {
     EXPECT_THAT(warnings, IsEmpty());
 }
 
-TEST(SettingPaths, WrongTypeOverrideWarnsAndKeepsValue) {
+// An override either does what it says or fails naming the path and what the setting takes;
+// it never reaches the tolerant reader with a value of the wrong kind, which would keep the
+// default and only warn.
+TEST(SettingPaths, OverridesTakeOnlyValuesOfTheSettingsKind) {
+    const struct {
+        const char* path;
+        const char* value;
+        std::optional<std::string> error;
+    } cases[] = {
+        {"skinProtection", "false", std::nullopt},
+        {"skinProtection", "0", std::nullopt},
+        {"grain.forStream", "1", std::nullopt},
+        {"skinProtection", "2", "skinProtection: expected true or false (or 1 or 0), got \"2\""},
+        {"skinProtection", "0.5", "skinProtection: expected true or false (or 1 or 0), got \"0.5\""},
+        {"contrast", "true", "contrast: expected a whole number, got \"true\""},
+        {"contrast", "12.5", "contrast: expected a whole number, got \"12.5\""},
+        {"contrast", "1e400", "contrast: \"1e400\" is too large"},
+        {"contrast", "99999999999", "contrast: \"99999999999\" is too large"},
+        {"makeup.lips.color", "5", "makeup.lips.color: expected [r, g, b], got \"5\""},
+        {"makeup.lips.color", "[1, 0]", "makeup.lips.color: expected [r, g, b], got \"[1, 0]\""},
+        {"makeup.lips.color", "[0.5, 0.25, 1]", std::nullopt},
+        {"texture.blend", "1", "texture.blend: a text setting, which cannot be set here"},
+    };
+    for (const auto& c : cases) {
+        StyleDocument doc;
+        doc.style.contrast = 5;
+        doc.style.grain.forStream = false;
+        doc.style.makeup = StyleMakeup{};
+        doc.style.texture = StyleTexture{};
+        const StyleDocument before = doc;
+        SceneCorrection scene;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(applyOverride(doc, scene, c.path, c.value, warnings), c.error) << c.path << "=" << c.value;
+        EXPECT_THAT(warnings, IsEmpty()) << c.path << "=" << c.value;
+        if (c.error) {
+            EXPECT_EQ(serializeStyle(doc), serializeStyle(before)) << "a refused override changes nothing";
+        }
+    }
+}
+
+// What readSetting prints can be given back to applyOverride and changes nothing.
+TEST(SettingPaths, EveryReadValueSetsBackUnchanged) {
     StyleDocument doc;
-    SceneCorrection scene;
-    std::vector<std::string> warnings;
-    EXPECT_EQ(applyOverride(doc, scene, "skinProtection", "0", warnings), std::nullopt);
-    EXPECT_TRUE(doc.style.skinProtection);
-    EXPECT_THAT(warnings, ElementsAre("params.skinProtection: expected true or false, ignored"));
+    doc.style.skinProtection = false;
+    doc.style.grain.forStream = true;
+    doc.style.contrast = -37;
+    doc.style.toning.shadowsHue = 300;
+    const std::string saved = serializeStyle(doc);
+    for (const char* path : {"skinProtection", "grain.forStream", "contrast", "toning.shadowsHue", "vignette.size"}) {
+        SceneCorrection scene;
+        std::vector<std::string> warnings;
+        const std::optional<int32_t> value = readSetting(doc, scene, path);
+        ASSERT_TRUE(value) << path;
+        EXPECT_EQ(applyOverride(doc, scene, path, std::to_string(*value), warnings), std::nullopt) << path;
+        EXPECT_THAT(warnings, IsEmpty()) << path;
+    }
+    EXPECT_EQ(serializeStyle(doc), saved);
 }
 
 }  // namespace

@@ -28,10 +28,6 @@ TEST(StyleReader, RefusesOnlyWhatIsNotAStyleFile) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"", "not valid JSON"},
-        {"{\"format\": \"prismlab.style\",}", "not valid JSON"},
-        {"{\"format\": \"prismlab.style\" /* c */}", "not valid JSON"},
-        {"{\"format\": \"prismlab.style\", \"params\": {\"contrast\": 1e400}}", "not valid JSON"},
         {"[]", "a style file must be a JSON object"},
         {"\"prismlab.style\"", "a style file must be a JSON object"},
         {"{}", "not a style file: \"format\" must be \"prismlab.style\""},
@@ -47,10 +43,30 @@ TEST(StyleReader, RefusesOnlyWhatIsNotAStyleFile) {
     }
 }
 
+// The JSON error keeps its text and says where the reader stopped, so the file can be mended.
+TEST(StyleReader, BrokenJsonIsRefusedWithItsLineAndColumn) {
+    const struct {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"", "not valid JSON (line 1, column 1: "},
+        {"{\"format\": \"prismlab.style\",}", "not valid JSON (line 1, column 29: "},
+        {"{\"format\": \"prismlab.style\" /* c */}", "not valid JSON (line 1, column 29: "},
+        {"{\n  \"format\": \"prismlab.style\",\n  \"params\": {\"contrast\": 5,}\n}",
+         "not valid JSON (line 3, column 28: "},
+    };
+    for (const auto& c : cases) {
+        const StyleLoadResult r = parseStyle(c.text);
+        EXPECT_FALSE(r.document) << c.text;
+        EXPECT_THAT(r.error, ::testing::StartsWith(c.where)) << c.text;
+        EXPECT_TRUE(r.error.ends_with(")")) << r.error;
+    }
+}
+
 TEST(StyleReader, AbsurdNestingIsRefusedNotACrash) {
     std::string deep = R"({"format": "prismlab.style", "params": {"x": )";
     deep += std::string(100000, '[') + std::string(100000, ']') + "}}";
-    EXPECT_EQ(parseStyle(deep).error, "not valid JSON");
+    EXPECT_EQ(parseStyle(deep).error, "not valid JSON (nested deeper than 256 levels)");
     // Brackets inside strings do not count as nesting.
     std::string quotedBrackets = withParams(R"({"note": ")" + std::string(1000, '[') + "\"}");
     EXPECT_TRUE(parseStyle(quotedBrackets).document);
@@ -128,6 +144,10 @@ TEST(StyleReader, ValuesAreRoundedClampedOrWrapped) {
         {R"({"contrast": "12"})", contrastOf, 0, {"params.contrast: expected a number, ignored"}},
         {R"({"contrast": true})", contrastOf, 0, {"params.contrast: expected a number, ignored"}},
         {R"({"contrast": 1e10})", contrastOf, 0, {"params.contrast: value is not a usable number, ignored"}},
+        // Beyond a double's range: a problem of this value alone, like any other unusable one.
+        {R"({"contrast": 1e400})", contrastOf, 0, {"params.contrast: value is not a usable number, ignored"}},
+        {R"({"contrast": -1E+400})", contrastOf, 0, {"params.contrast: value is not a usable number, ignored"}},
+        {R"({"contrast": 1e-400})", contrastOf, 0, {}},
         {R"({"contrast": 18446744073709551615})", contrastOf, 0,
          {"params.contrast: value is not a usable number, ignored"}},
         {R"({"contrast": 1000000000})", contrastOf, 100,
@@ -257,6 +277,19 @@ TEST(StyleWriter, RoundTripKeepsUnknownKeysInPlace) {
     EXPECT_EQ(params["halation"], nlohmann::ordered_json::parse(R"({"amount": 100, "size": 0, "mode": 0})"));
     EXPECT_EQ(params["hsl"]["red"]["future"], true);
     EXPECT_EQ(params["hsl"]["red"]["h"], 3);
+}
+
+// A number too large for a double spoils only itself: the file loads, and a save keeps the
+// file's other keys where they were (the huge number as the largest power of ten a double holds).
+TEST(StyleWriter, AHugeNumberDoesNotCostTheFileItsUnknownKeys) {
+    std::vector<std::string> warnings;
+    const StyleDocument doc =
+        loadOk(withParams(R"({"future": 1e400, "contrast": -2e999, "toneCompression": 100})"), &warnings);
+    EXPECT_THAT(warnings, ElementsAre("params.contrast: value is not a usable number, ignored"));
+    const auto params = nlohmann::ordered_json::parse(serializeStyle(doc))["params"];
+    EXPECT_EQ(params["toneCompression"], 100);
+    EXPECT_EQ(params["future"], 1e308);
+    EXPECT_EQ(params["contrast"], 0);
 }
 
 TEST(StyleWriter, NewerVersionIsKept) {

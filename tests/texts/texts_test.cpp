@@ -200,17 +200,23 @@ TEST(TextTables, ExactTextsInBothLanguages) {
         std::string_view expected;
     };
     const std::vector<Case> cases = {
-        // File error messages, shown as grade 19 + kind.
-        {kGradeEnglish[19], "Could not open the file dialog."},
-        {kGradeEnglish[20], "Could not read the file."},
-        {kGradeEnglish[21], "Could not save the file."},
-        {kGradeEnglish[22], "Could not read the style."},
-        {kGradeEnglish[23], "Could not load the LUT."},
-        {kGradeRussian[19], "Не удалось открыть диалог выбора файла."},
-        {kGradeRussian[20], "Не удалось прочитать файл."},
-        {kGradeRussian[21], "Не удалось сохранить файл."},
-        {kGradeRussian[22], "Не удалось прочитать стиль."},
-        {kGradeRussian[23], "Не удалось загрузить LUT."},
+        // File error messages by the error's kind.
+        {text(kGradeEnglish, fileErrorText(0)), "Could not open the file dialog."},
+        {text(kGradeEnglish, fileErrorText(1)), "Could not read the file."},
+        {text(kGradeEnglish, fileErrorText(2)), "Could not save the file."},
+        {text(kGradeEnglish, fileErrorText(3)), "Could not read the style."},
+        {text(kGradeEnglish, fileErrorText(4)), "Could not load the LUT."},
+        {text(kGradeRussian, fileErrorText(0)), "Не удалось открыть диалог выбора файла."},
+        {text(kGradeRussian, fileErrorText(1)), "Не удалось прочитать файл."},
+        {text(kGradeRussian, fileErrorText(2)), "Не удалось сохранить файл."},
+        {text(kGradeRussian, fileErrorText(3)), "Не удалось прочитать стиль."},
+        {text(kGradeRussian, fileErrorText(4)), "Не удалось загрузить LUT."},
+        // Photo errors by their kind.
+        {text(kPhotoEnglish, photoErrorText(0)), "Could not open this photo."},
+        {text(kPhotoRussian, photoErrorText(1)), "Фото слишком большое. Выберите изображение до 64 мегапикселей."},
+        {text(kPhotoEnglish, photoErrorText(2)), "Choose a PNG or JPEG file."},
+        {text(kPhotoRussian, photoErrorText(3)), "Не удалось сохранить фото."},
+        {text(kPhotoEnglish, photoErrorText(4)), "Choose a different name to preserve the original."},
         // Photo editor.
         {kPhotoEnglish[2], "Lumetra \xE2\x80\x94 Photo"},
         {kPhotoRussian[2], "Lumetra \xE2\x80\x94 Фото"},

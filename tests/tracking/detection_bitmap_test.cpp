@@ -13,7 +13,7 @@ plab::pipeline::Image8 image(std::int32_t width, std::int32_t height) {
     plab::pipeline::Image8 out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = out.pixels.data() + (std::size_t(y) * width + x) * 3;
+            std::uint8_t* p = out.data() + (std::size_t(y) * width + x) * 3;
             p[0] = static_cast<std::uint8_t>(x);
             p[1] = static_cast<std::uint8_t>(y);
             p[2] = static_cast<std::uint8_t>(x * 7 + y * 3);
@@ -56,17 +56,15 @@ TEST(DetectionBitmap, SamplesTheNearestSourcePixelAsWeightedGrey) {
     for (const auto& [i, j] : {std::pair{0, 0}, {1, 1}, {319, 235}, {120, 7}, {17, 200}}) {
         const std::int32_t sy = i * 640 / 320;
         const std::int32_t sx = j * 479 / 236;
-        const std::uint8_t* p = source.pixels.data() + (std::size_t(sy) * 479 + sx) * 3;
+        const std::uint8_t* p = source.data() + (std::size_t(sy) * 479 + sx) * 3;
         EXPECT_EQ(bitmap.pixels[std::size_t(i) * 236 + j], (77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8)
             << i << ", " << j;
     }
 }
 
-TEST(DetectionBitmap, RefusesEmptyAndShortImages) {
+TEST(DetectionBitmap, RefusesEmptyImages) {
     EXPECT_FALSE(detectionBitmap(plab::pipeline::Image8{}));
-    plab::pipeline::Image8 shortBuffer = image(100, 100);
-    shortBuffer.pixels.pop_back();
-    EXPECT_FALSE(detectionBitmap(shortBuffer));
+    EXPECT_FALSE(detectionBitmap(plab::pipeline::Image8(0, 100)));
 }
 
 BitmapFace face(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) { return {x, y, w, h, true, 0.9f}; }

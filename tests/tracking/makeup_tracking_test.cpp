@@ -151,7 +151,7 @@ TEST_F(MakeupTrackingTest, TheWorkerAnalysesItsOwnCopyOfTheFrame) {
     script->holdStart();
     plab::pipeline::Image8 reused = frame(640, 480, 7);
     now(0, reused);
-    reused.pixels[0] = 9;  // the capture thread reuses its frame at once
+    reused.bytes()[0] = 9;  // the capture thread reuses its frame at once
     script->releaseStart();
     ASSERT_TRUE(tracking.waitUntilIdle(kWait));
     ASSERT_EQ(script->seen().size(), 1u);

@@ -50,9 +50,9 @@ struct Scene {
 std::vector<Scene> scenes() {
     plab::pipeline::Image8 small = plab::pipeline::fitNearest(portrait(), 300, 300);
     plab::pipeline::Image8 framed{640, 480, std::vector<std::uint8_t>(640 * 480 * 3, 90)};
-    for (int y = 0; y < small.height; ++y) {
-        std::copy_n(small.pixels.begin() + std::ptrdiff_t(y) * small.width * 3, small.width * 3,
-                    framed.pixels.begin() + (std::ptrdiff_t(y + 80) * 640 + 40) * 3);
+    for (int y = 0; y < small.height(); ++y) {
+        std::copy_n(small.pixels().begin() + std::ptrdiff_t(y) * small.width() * 3, small.width() * 3,
+                    framed.bytes().begin() + (std::ptrdiff_t(y + 80) * 640 + 40) * 3);
     }
     return {{"portrait", portrait(), 1.0f, {0, 0}}, {"small portrait in a frame", framed, 300.0f / 512.0f, {40, 80}}};
 }

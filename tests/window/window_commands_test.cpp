@@ -101,7 +101,7 @@ private Q_SLOTS:
         }
         // A double-click sets its reset value.
         QTest::mouseDClick(track, Qt::LeftButton, {}, QPoint(track->width() / 2, track->height() / 2));
-        QCOMPARE(model.sliderValue(s), sliderSpec(s).appearance.resetValue);
+        QCOMPARE(model.sliderValue(s), sliderTraits(s).appearance.resetValue);
     }
 
     void cancelRestoresAndResetClears() {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "app/files/file_error.h"
 #include "app/files/temporary_name.h"
 #include "app/files/text_encoding.h"
 #include "app/files/windows/windows_errors.h"
@@ -16,6 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The old file's own attributes that go over to the file replacing it.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // One rename that replaces the destination (atomic on NTFS, so a crash leaves either the
 // old or the new file) and reaches the disk before it returns. ReplaceFileW would also carry
 // the old file's security descriptor over, but it renames twice, through a backup name, and
@@ -23,17 +28,14 @@ namespace {
 // the move fail and stays as it was.
 bool moveReplacing(const fs::path& from, const fs::path& to) {
     const DWORD old = GetFileAttributesW(to.c_str());
-    // A read-only file is one the user asked not to be changed; Windows refuses to replace
-    // it, and so does this layer wherever it runs (Wine would replace it).
+    // Checked again just before the move: Windows refuses to replace a read-only file, and so
+    // does this layer wherever it runs (Wine would replace it).
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    // The old file's own attributes (hidden, system, archive) go over to the new file.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) && (old & kKept)) {
-        SetFileAttributesW(from.c_str(), old & kKept);
+    if (old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) && (old & kKeptAttributes)) {
+        SetFileAttributesW(from.c_str(), old & kKeptAttributes);
     }
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
@@ -44,14 +46,9 @@ bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-}  // namespace
-
-fs::path folderOf(const fs::path& file) {
-    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
-}
-
-std::optional<ReplacementFile> ReplacementFile::createIn(const fs::path& folder) {
-    // Like GetTempFileNameW with the prefix "lmt", with random letters rather than a counter.
+// Like GetTempFileNameW with the prefix "lmt", with random letters rather than a counter.
+// Sets errno and gives nothing when no file can be made in the folder.
+std::optional<std::pair<std::string, UniqueFd>> createTemporary(const fs::path& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path path = folder / temporaryFileName();
         // No sharing: nobody else reads or changes the file before it takes its place.
@@ -72,38 +69,65 @@ std::optional<ReplacementFile> ReplacementFile::createIn(const fs::path& folder)
             break;
         }
         handle.release();  // the descriptor owns it now
-        return ReplacementFile(path.string(), UniqueFd(fd));
+        return std::make_pair(utf8FromPath(path), UniqueFd(fd));
     }
     return std::nullopt;
 }
 
+}  // namespace
+
+fs::path folderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+ReplacementFile ReplacementFile::create(const fs::path& destination) {
+    // Symbolic links are rare on Windows (creating one takes a privilege); a save replaces
+    // the name it was given.
+    const DWORD existing = GetFileAttributesW(destination.c_str());
+    if (existing == INVALID_FILE_ATTRIBUTES) {
+        keepLastErrorAsErrno();
+        if (errno != ENOENT) throw FileError(destination, systemReason());
+    } else {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY) throw FileError(destination, "a folder has this name");
+        if (existing & FILE_ATTRIBUTE_READONLY) throw FileError(destination, "the file is read-only");
+    }
+    auto temporary = createTemporary(folderOf(destination));
+    if (!temporary) throw FileError(destination, "cannot create a file in its folder: " + systemReason());
+    return ReplacementFile(destination, destination, std::move(temporary->first), std::move(temporary->second));
+}
+
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : name_(std::move(other.name_)), fd_(std::move(other.fd_)), committed_(std::exchange(other.committed_, true)) {}
+    : destination_(std::move(other.destination_)),
+      target_(std::move(other.target_)),
+      name_(std::move(other.name_)),
+      fd_(std::move(other.fd_)),
+      committed_(std::exchange(other.committed_, true)) {}
 
 ReplacementFile::~ReplacementFile() {
     fd_.close();
     if (!committed_) DeleteFileW(pathFromUtf8(name_).c_str());
 }
 
-bool ReplacementFile::finish() {
-    if (!fd_.valid()) return false;
+void ReplacementFile::finish() {
+    if (!fd_.valid()) return;
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
     const bool flushed = FlushFileBuffers(handle) != 0;
     if (!flushed) keepLastErrorAsErrno();
-    return fd_.close() && flushed;
+    const int flushError = errno;
+    if (!fd_.close()) throw FileError(destination_, systemReason());
+    if (!flushed) throw FileError(destination_, systemReason(flushError));
 }
 
-bool ReplacementFile::commit(const fs::path& destination, Replace replace) {
-    if (fd_.valid() && !finish()) return false;
+void ReplacementFile::commit(Replace replace) {
+    finish();
     const fs::path temporary = pathFromUtf8(name_);
-    const bool moved = replace == Replace::allowed ? moveReplacing(temporary, destination)
-                                                   : moveWithoutReplacing(temporary, destination);
+    const bool moved = replace == Replace::allowed ? moveReplacing(temporary, target_)
+                                                   : moveWithoutReplacing(temporary, target_);
     if (!moved) {
         keepLastErrorAsErrno();
-        return false;
+        throw FileError(destination_, systemReason());
     }
     committed_ = true;
-    return true;
 }
 
 }  // namespace lumetra

@@ -1,11 +1,15 @@
 #include "app/photo/photo_decode.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <utility>
 
-#include "app/files/windows/windows_errors.h"
+#include "app/files/file_error.h"
+#include "app/files/regular_file.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/windows/wic.h"
 
@@ -13,24 +17,30 @@ namespace lumetra {
 
 namespace {
 
-[[noreturn]] void openFailed() { throw PhotoError(PhotoError::openFailed); }
+namespace fs = std::filesystem;
 
-// Only files on a disk: a pipe or a device (CON, COM1) would block the decoder or have side
-// effects. The decoder then reads from this very handle, so the file checked is the file read.
-UniqueHandle openRegularFile(const std::filesystem::path& path) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        openFailed();
-    }
-    return file;
+[[noreturn]] void openFailed(const fs::path& path, const std::string& reason) {
+    throw PhotoError(PhotoError::openFailed, inFile(path, reason));
 }
 
-void checkPixelCount(std::uint32_t width, std::uint32_t height) {
+void checkPixelCount(std::uint32_t width, std::uint32_t height, const fs::path& path) {
     const auto pixels = std::int64_t{width} * std::int64_t{height};
-    if (pixels == 0 || pixels > kMaxPhotoPixels) throw PhotoError(PhotoError::tooLarge);
+    if (pixels == 0 || pixels > kMaxPhotoPixels) {
+        throw PhotoError(PhotoError::tooLarge,
+                         inFile(path, std::to_string(width) + " × " + std::to_string(height) + " pixels"));
+    }
+}
+
+// The name of a picture format that is not PNG or JPEG, for the message that refuses it.
+std::string formatName(const GUID& container) {
+    static const std::pair<GUID, const char*> kKnown[] = {
+        {GUID_ContainerFormatGif, "GIF"},  {GUID_ContainerFormatBmp, "BMP"}, {GUID_ContainerFormatTiff, "TIFF"},
+        {GUID_ContainerFormatIco, "ICO"},  {GUID_ContainerFormatWmp, "JPEG XR"}, {GUID_ContainerFormatDds, "DDS"},
+    };
+    for (const auto& [guid, name] : kKnown) {
+        if (IsEqualGUID(container, guid)) return std::string("a ") + name + " picture";
+    }
+    return "not a PNG or JPEG picture";
 }
 
 // A PNG's size straight from its header (IHDR comes first, at a fixed place). Some imaging
@@ -38,7 +48,7 @@ void checkPixelCount(std::uint32_t width, std::uint32_t height) {
 // can be asked (Wine's does), which for a huge picture would mean gigabytes first and the
 // size check after; so the header is checked before WIC sees the file. The file is read
 // from its start again afterwards.
-void checkPngHeaderSize(HANDLE file) {
+void checkPngHeaderSize(HANDLE file, const fs::path& path) {
     unsigned char header[24] = {};
     DWORD got = 0;
     const bool read = ReadFile(file, header, sizeof(header), &got, nullptr) && got == sizeof(header);
@@ -49,7 +59,7 @@ void checkPngHeaderSize(HANDLE file) {
         return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 |
                std::uint32_t{header[at + 2]} << 8 | header[at + 3];
     };
-    checkPixelCount(bigEndian(16), bigEndian(20));
+    checkPixelCount(bigEndian(16), bigEndian(20), path);
 }
 
 // The frame seen through its embedded colour profile, converted to sRGB; the frame itself
@@ -110,61 +120,72 @@ WICBitmapTransformOptions uprightTransform(IWICBitmapFrameDecode& frame) {
 
 }  // namespace
 
-PhotoInput decodePhoto(const std::filesystem::path& path) {
+PhotoInput decodePhoto(const fs::path& path) {
     const ComApartment com;
-    if (!com.ready()) openFailed();
+    if (!com.ready()) openFailed(path, "COM is not available on this thread");
     const ComRef<IWICImagingFactory> factory = createWicFactory();
-    if (!factory) openFailed();
-    const UniqueHandle file = openRegularFile(path);
-    checkPngHeaderSize(file.get());
+    if (!factory) openFailed(path, "the Windows Imaging Component is not installed");
+    // Only files on a disk: a pipe or a device (CON, COM1) would block the decoder or have
+    // side effects. The decoder then reads from this very handle, so the file checked is the
+    // file read.
+    RegularFile opened;
+    try {
+        opened = openRegularFile(path);
+    } catch (const FileError& error) {
+        throw PhotoError(PhotoError::openFailed, error.what());
+    }
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(opened.fd.get()));
+    checkPngHeaderSize(file, path);
 
     ComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file.get()), nullptr,
+    if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file), nullptr,
                                                     WICDecodeMetadataCacheOnDemand, decoder.put()))) {
-        openFailed();  // no decoder knows the content
+        openFailed(path, "not a picture the decoders know");
     }
     GUID container{};
-    if (FAILED(decoder->GetContainerFormat(&container))) openFailed();
+    if (const HRESULT result = decoder->GetContainerFormat(&container); FAILED(result)) {
+        openFailed(path, wicFailure(result));
+    }
     const bool png = IsEqualGUID(container, GUID_ContainerFormatPng);
-    if (!png && !IsEqualGUID(container, GUID_ContainerFormatJpeg)) throw PhotoError(PhotoError::wrongType);
+    if (!png && !IsEqualGUID(container, GUID_ContainerFormatJpeg)) {
+        throw PhotoError(PhotoError::wrongType, inFile(path, formatName(container)));
+    }
 
     ComRef<IWICBitmapFrameDecode> frame;
     UINT width = 0;
     UINT height = 0;
-    if (FAILED(decoder->GetFrame(0, frame.put())) || FAILED(frame->GetSize(&width, &height))) openFailed();
+    if (HRESULT result = decoder->GetFrame(0, frame.put()); FAILED(result) || FAILED(result = frame->GetSize(&width, &height))) {
+        openFailed(path, wicFailure(result));
+    }
     // The header's size, before any pixel is decoded. Orientation may swap the sides later,
     // which leaves the pixel count unchanged.
-    checkPixelCount(width, height);
+    checkPixelCount(width, height, path);
 
     const ComRef<IWICBitmapSource> srgb = inSrgb(*factory.get(), *frame.get());
     ComRef<IWICFormatConverter> bgra;
-    if (!srgb || FAILED(factory->CreateFormatConverter(bgra.put())) ||
-        FAILED(bgra->Initialize(srgb.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeCustom))) {
-        openFailed();
+    HRESULT converted = srgb ? factory->CreateFormatConverter(bgra.put()) : E_FAIL;
+    if (SUCCEEDED(converted)) {
+        converted = bgra->Initialize(srgb.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom);
     }
+    if (FAILED(converted)) openFailed(path, wicFailure(converted));
     ComRef<IWICBitmapSource> upright;
     bgra->QueryInterface(IID_IWICBitmapSource, upright.putVoid());
     if (const WICBitmapTransformOptions transform = uprightTransform(*frame.get());
         transform != WICBitmapTransformRotate0) {
         ComRef<IWICBitmapFlipRotator> rotator;
-        if (FAILED(factory->CreateBitmapFlipRotator(rotator.put())) ||
-            FAILED(rotator->Initialize(bgra.get(), transform)) ||
-            FAILED(rotator->QueryInterface(IID_IWICBitmapSource, upright.putVoid())) ||
-            FAILED(upright->GetSize(&width, &height))) {
-            openFailed();
-        }
+        HRESULT rotated = factory->CreateBitmapFlipRotator(rotator.put());
+        if (SUCCEEDED(rotated)) rotated = rotator->Initialize(bgra.get(), transform);
+        if (SUCCEEDED(rotated)) rotated = rotator->QueryInterface(IID_IWICBitmapSource, upright.putVoid());
+        if (SUCCEEDED(rotated)) rotated = upright->GetSize(&width, &height);
+        if (FAILED(rotated)) openFailed(path, wicFailure(rotated));
     }
-    if (!upright) openFailed();
+    if (!upright) openFailed(path, "the decoder gives no pixels");
 
     PhotoInput input;
-    plab::pipeline::Image8& picture = input.image;
-    picture.width = static_cast<std::int32_t>(width);
-    picture.height = static_cast<std::int32_t>(height);
+    input.image = plab::pipeline::Image8(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     const std::size_t rowPixels = width;
-    const std::size_t pixelCount = rowPixels * height;
-    picture.pixels.resize(pixelCount * 3);
-    if (png) input.alpha.resize(pixelCount);
+    if (png) input.alpha.resize(input.image.pixelCount());
 
     // A band of rows at a time: the decoder streams, and no second full-size copy is made.
     constexpr UINT kBandBytes = 4u << 20;
@@ -175,11 +196,13 @@ PhotoInput decodePhoto(const std::filesystem::path& path) {
     for (UINT top = 0; top < height; top += bandRows) {
         const UINT rows = std::min(bandRows, height - top);
         const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(rows)};
-        if (FAILED(upright->CopyPixels(&rect, stride, stride * rows, band.data()))) openFailed();
+        if (const HRESULT result = upright->CopyPixels(&rect, stride, stride * rows, band.data()); FAILED(result)) {
+            openFailed(path, wicFailure(result));
+        }
         for (UINT row = 0; row < rows; ++row) {
             const BYTE* in = band.data() + static_cast<std::size_t>(row) * stride;
             const std::size_t first = (static_cast<std::size_t>(top) + row) * rowPixels;
-            std::uint8_t* rgb = picture.pixels.data() + first * 3;
+            std::uint8_t* rgb = input.image.at(0, static_cast<std::int32_t>(top + row));
             for (std::size_t x = 0; x < rowPixels; ++x, in += 4, rgb += 3) {
                 rgb[0] = in[2];
                 rgb[1] = in[1];

@@ -4,7 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
+#include "app/files/file_error.h"
+#include "app/photo/blend_over.h"
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 #include "app/photo/windows/wic.h"
@@ -13,11 +17,24 @@ namespace lumetra {
 
 namespace {
 
-[[noreturn]] void saveFailed() { throw PhotoError(PhotoError::saveFailed); }
+namespace fs = std::filesystem;
 
-void check(HRESULT result) {
-    if (FAILED(result)) saveFailed();
+[[noreturn]] void saveFailed(const fs::path& destination, const std::string& reason) {
+    throw PhotoError(PhotoError::saveFailed, inFile(destination, reason));
 }
+
+// Each WIC call's result, checked against the file being saved.
+class Checked {
+public:
+    explicit Checked(const fs::path& destination) : destination_(destination) {}
+    void operator()(HRESULT result) const {
+        if (FAILED(result)) saveFailed(destination_, wicFailure(result));
+    }
+    [[noreturn]] void fail(const std::string& reason) const { saveFailed(destination_, reason); }
+
+private:
+    const fs::path& destination_;
+};
 
 // One row in the encoder's byte order: B, G, R, and the straight alpha byte when kept; a
 // JPEG of a transparent photo gets its pixels over white.
@@ -28,9 +45,9 @@ void fillRow(const std::uint8_t* rgb, const std::uint8_t* alpha, std::size_t wid
             *out++ = rgb[1];
             *out++ = rgb[0];
         } else if (jpeg) {
-            *out++ = overWhite(rgb[2], alpha[x]);
-            *out++ = overWhite(rgb[1], alpha[x]);
-            *out++ = overWhite(rgb[0], alpha[x]);
+            *out++ = blendOver(rgb[2], alpha[x], 255);
+            *out++ = blendOver(rgb[1], alpha[x], 255);
+            *out++ = blendOver(rgb[0], alpha[x], 255);
         } else {
             *out++ = rgb[2];
             *out++ = rgb[1];
@@ -42,13 +59,13 @@ void fillRow(const std::uint8_t* rgb, const std::uint8_t* alpha, std::size_t wid
 
 // The encoded bytes go to the file through the same descriptor as on Linux, so the
 // temporary file's flush and move stay the file layer's alone.
-void writeStreamTo(IStream& stream, int fd) {
+void writeStreamTo(IStream& stream, int fd, const Checked& check) {
     HGLOBAL memory = nullptr;
     STATSTG stat{};
     check(GetHGlobalFromStream(&stream, &memory));
     check(stream.Stat(&stat, STATFLAG_NONAME));
     const auto* bytes = static_cast<const char*>(GlobalLock(memory));
-    if (!bytes) saveFailed();
+    if (!bytes) check.fail("not enough memory for the encoded picture");
     std::uint64_t left = stat.cbSize.QuadPart;
     bool written = true;
     while (left > 0 && written) {
@@ -58,17 +75,20 @@ void writeStreamTo(IStream& stream, int fd) {
         bytes += got > 0 ? got : 0;
         left -= got > 0 ? static_cast<std::uint64_t>(got) : 0;
     }
+    const int writeError = errno;
     GlobalUnlock(memory);
-    if (!written) saveFailed();
+    if (!written) check.fail(systemReason(writeError));
 }
 
 }  // namespace
 
-void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg) {
+void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector<std::uint8_t>& alpha, bool jpeg,
+                 const fs::path& destination) {
+    const Checked check(destination);
     const ComApartment com;
-    if (!com.ready()) saveFailed();
+    if (!com.ready()) check.fail("COM is not available on this thread");
     const ComRef<IWICImagingFactory> factory = createWicFactory();
-    if (!factory) saveFailed();
+    if (!factory) check.fail("the Windows Imaging Component is not installed");
 
     ComRef<IStream> stream;
     ComRef<IWICBitmapEncoder> encoder;
@@ -88,26 +108,27 @@ void encodePhoto(int fd, const plab::pipeline::Image8& graded, const std::vector
     }
     check(frame->Initialize(options.get()));
 
-    const auto width = static_cast<UINT>(graded.width);
-    const auto height = static_cast<UINT>(graded.height);
+    const auto width = static_cast<UINT>(graded.width());
+    const auto height = static_cast<UINT>(graded.height());
     check(frame->SetSize(width, height));
     const bool withAlpha = !jpeg && !alpha.empty();
     const WICPixelFormatGUID wanted = withAlpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     WICPixelFormatGUID format = wanted;
     check(frame->SetPixelFormat(&format));
-    if (!IsEqualGUID(format, wanted)) saveFailed();  // the encoder would convert behind our back
+    // The encoder would convert behind our back.
+    if (!IsEqualGUID(format, wanted)) check.fail("the encoder does not take this pixel format");
 
     const UINT stride = width * (withAlpha ? 4 : 3);
     std::vector<BYTE> row(stride);
     for (UINT y = 0; y < height; ++y) {
         const std::size_t first = static_cast<std::size_t>(y) * width;
-        fillRow(graded.pixels.data() + first * 3, alpha.empty() ? nullptr : alpha.data() + first, width, jpeg,
+        fillRow(graded.at(0, static_cast<int>(y)), alpha.empty() ? nullptr : alpha.data() + first, width, jpeg,
                 row.data());
         check(frame->WritePixels(1, stride, stride, row.data()));
     }
     check(frame->Commit());
     check(encoder->Commit());
-    writeStreamTo(*stream.get(), fd);
+    writeStreamTo(*stream.get(), fd, check);
 }
 
 }  // namespace lumetra

@@ -1,5 +1,7 @@
 #include "app/photo/windows/wic.h"
 
+#include <cstdio>
+
 namespace lumetra {
 
 ComApartment::ComApartment() {
@@ -19,6 +21,12 @@ ComRef<IWICImagingFactory> createWicFactory() {
         factory.reset();
     }
     return factory;
+}
+
+std::string wicFailure(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    return std::string("the Windows Imaging Component failed (") + code + ")";
 }
 
 }  // namespace lumetra

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <string>
 #include <utility>
 
 namespace lumetra {
@@ -61,5 +62,9 @@ private:
 
 // The imaging factory, or an empty reference when WIC is not there.
 ComRef<IWICImagingFactory> createWicFactory();
+
+// The reason a WIC call failed, for messages: "the Windows Imaging Component failed
+// (0x88982F50)". WIC's own codes have no system text to look up.
+std::string wicFailure(HRESULT result);
 
 }  // namespace lumetra

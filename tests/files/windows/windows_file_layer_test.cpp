@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "app/files/file_error.h"
 #include "app/files/grade_files.h"
 #include "app/files/replacement_file.h"
 #include "app/files/text_encoding.h"
@@ -81,10 +83,11 @@ TEST(WindowsSave, FailuresKeepTheOldFileByteIdentical) {
         const char* name;
         bool readOnly;
         bool heldWithoutSharing;  // another program has it open: a sharing violation
+        const char* reason;
     };
     const Case cases[] = {
-        {"read-only target", true, false},
-        {"target held open without sharing", false, true},
+        {"read-only target", true, false, ": the file is read-only"},
+        {"target held open without sharing", false, true, ": Permission denied"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -96,8 +99,7 @@ TEST(WindowsSave, FailuresKeepTheOldFileByteIdentical) {
         hold.reset();
         setReadOnly(target, false);
         EXPECT_EQ(error.kind, GradeFileError::writeFailed) << c.name;
-        EXPECT_THAT(error.detail, HasSubstr("cannot replace")) << c.name;
-        EXPECT_THAT(error.detail, HasSubstr("Permission denied")) << c.name;
+        EXPECT_EQ(error.detail, utf8FromPath(target) + c.reason) << c.name;
         EXPECT_EQ(readBytes(target), kOld) << c.name;
         EXPECT_THAT(dir.names(), ElementsAre("style.json")) << c.name;
     }
@@ -107,7 +109,7 @@ TEST(WindowsSave, AMissingFolderIsReportedAndNothingIsMade) {
     TempDir dir;
     const GradeFileError error = saveFailure(dir / "no such folder" / "x.json", "text");
     EXPECT_EQ(error.kind, GradeFileError::writeFailed);
-    EXPECT_THAT(error.detail, HasSubstr("No such file or directory"));
+    EXPECT_THAT(error.detail, HasSubstr(": cannot create a file in its folder: No such file or directory"));
     EXPECT_TRUE(dir.names().empty());
 }
 
@@ -116,10 +118,15 @@ TEST(WindowsReplacementFile, RefusedReplacingLeavesTheExistingFile) {
     TempDir dir;
     const fs::path existing = dir.write("photo.png", kOld);
     for (const fs::path& destination : {existing, dir / "fresh.png"}) {
-        std::optional<ReplacementFile> file = ReplacementFile::createIn(dir.path());
-        ASSERT_TRUE(file);
-        EXPECT_EQ(_write(file->fd(), "new", 3), 3);
-        const bool committed = file->commit(destination, ReplacementFile::Replace::refused);
+        ReplacementFile file = ReplacementFile::create(destination);
+        EXPECT_EQ(_write(file.fd(), "new", 3), 3);
+        bool committed = true;
+        try {
+            file.commit(ReplacementFile::Replace::refused);
+        } catch (const FileError& error) {
+            committed = false;
+            EXPECT_EQ(std::string(error.what()), utf8FromPath(destination) + ": File exists");
+        }
         EXPECT_EQ(committed, destination != existing) << destination;
     }
     EXPECT_EQ(readBytes(existing), kOld);
@@ -136,8 +143,7 @@ TEST(WindowsRead, AFileHeldWithoutSharingIsReportedLikeARefusal) {
         FAIL() << "read a file held without sharing";
     } catch (const GradeFileError& error) {
         EXPECT_EQ(error.kind, GradeFileError::readFailed);
-        EXPECT_THAT(error.detail, HasSubstr("cannot open"));
-        EXPECT_THAT(error.detail, HasSubstr("Permission denied"));
+        EXPECT_EQ(error.detail, utf8FromPath(path) + ": Permission denied");
     }
 }
 
