@@ -4,12 +4,11 @@
 //       prints the worst difference of any channel of any pixel in code values and the share
 //       of pixels whose channels all differ by at most one; fails below 99.9 %.
 //   platform_agreement cube LINUX.cube WINDOWS.cube
-//       prints the largest difference of any number and how many numbers differ by more
-//       than one unit of the printed sixth decimal; fails when a number differs by more than
-//       kCubeTolerance or any other text differs. Baking runs the scalar chain, whose
-//       float pow, exp, sin and cos come from each system's C library and differ in the
-//       last bits: some entries differ by a few units of the sixth decimal, a few
-//       thousandths of an 8-bit code value.
+//       prints how many numbers differ, the largest difference and how many differ by more
+//       than one unit of the printed sixth decimal; fails when any does, or any other text
+//       differs. Baking runs the scalar chain, whose transcendental functions are the
+//       portable ones (double precision rounded to float), so the texts are expected to
+//       be identical.
 //
 // scripts/test-windows.sh runs it for every built-in style.
 
@@ -27,7 +26,6 @@ namespace {
 
 constexpr double kRequiredShare = 0.999;
 constexpr double kPrintedUnit = 1e-6;
-constexpr double kCubeTolerance = 5e-5;
 
 int comparePictures(const char* linuxPath, const char* windowsPath) {
     const lumetra::PhotoInput a = lumetra::decodePhoto(linuxPath);
@@ -61,6 +59,7 @@ int compareCubes(const char* linuxPath, const char* windowsPath) {
     std::string wordA;
     std::string wordB;
     double largest = 0.0;
+    std::size_t differing = 0;
     std::size_t beyondPrinted = 0;
     bool same = true;
     while (true) {
@@ -79,12 +78,15 @@ int compareCubes(const char* linuxPath, const char* windowsPath) {
             same = false;
             continue;
         }
+        ++differing;
         largest = std::max(largest, std::abs(x - y));
         beyondPrinted += std::abs(x - y) > kPrintedUnit * 1.5;
     }
-    const bool close = same && largest <= kCubeTolerance;
-    std::printf("largest difference %.6f, %zu numbers beyond the printed unit%s\n", largest, beyondPrinted,
-                same ? "" : ", and the text differs");
+    // The same text within the printed precision: a number may differ in its last printed
+    // digit (a value on a rounding boundary), never by more.
+    const bool close = same && beyondPrinted == 0;
+    std::printf("%zu numbers differ, largest difference %.6f, %zu beyond the printed unit%s\n", differing, largest,
+                beyondPrinted, same ? "" : ", and the text differs");
     return close ? 0 : 1;
 }
 

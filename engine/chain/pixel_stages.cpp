@@ -26,13 +26,13 @@ struct Lch {
 
 float3 oklabFromLch(const Lch& v) {
     const float r = radiansFromDegrees(v.h);
-    return {v.L, v.C * std::cos(r), v.C * std::sin(r)};
+    return {v.L, v.C * portable::cos(r), v.C * portable::sin(r)};
 }
 
 // The largest chroma that stays inside sRGB at lightness L and hue h (degrees).
 float largestChroma(float L, float hDegrees) {
     const float r = radiansFromDegrees(hDegrees);
-    return oklabGamutIntersection(std::cos(r), std::sin(r), L, 1.0f, L);
+    return oklabGamutIntersection(portable::cos(r), portable::sin(r), L, 1.0f, L);
 }
 
 // ---- stagesThreeFour -------------------------------------------------------------------
@@ -97,7 +97,7 @@ float3 addGlow(float3 c, const PixelEffects& e, const PipelineUniforms& u) {
     const float F = std::max(luminance(e.halation) - luminance(highlightPart), 0.0f);
     const float dark = 1.0f - smoothstep((Y - 0.25f) / 0.35f);
     const float strength = u.halationMode == 1
-                               ? (1.0f - std::exp(-3.0f * F)) * std::sqrt(std::max(dark, 0.0f))
+                               ? (1.0f - portable::exp(-3.0f * F)) * std::sqrt(std::max(dark, 0.0f))
                                : dark * smoothstep((F - 0.03f) / 0.22f);
     const float H = strength * 0.9f * u.halationAmount;
     return c + bloom + float3{H, 0.5f * H, 0.3f * H};
@@ -119,8 +119,8 @@ void shiftSkinTone(float& a, float& b, float w, const PipelineUniforms& u) {
     const float nearH = 1.0f - smoothstep((std::abs(delta) - 45.0f) / 45.0f);
     const float shifted = h + u.undertone * w * nearH - u.evenness * w * nearH * nearC * delta;
     const float r = radiansFromDegrees(shifted);
-    a = C * std::cos(r);
-    b = C * std::sin(r);
+    a = C * portable::cos(r);
+    b = C * portable::sin(r);
 }
 
 // Global saturation, then density: saturated colours darken (D > 0) or, for D < 0, lose
@@ -128,7 +128,7 @@ void shiftSkinTone(float& a, float& b, float w, const PipelineUniforms& u) {
 Lch saturationAndDensity(float L1, float Cref, float h, const PipelineUniforms& u) {
     float C = u.saturationGain * Cref;
     const float hueOffset = (h - 105.0f) / 30.0f;
-    const float foliage = std::exp(-(hueOffset * hueOffset));
+    const float foliage = portable::exp(-(hueOffset * hueOffset));
     const float cw = smoothstep((C - 0.03f) / 0.13f);
     const float k = (1.0f - 0.6f * foliage) * cw;
 
@@ -150,8 +150,8 @@ Lch splitToning(const Lch& v, const PipelineUniforms& u) {
     const float shadowW = 1.0f - smoothstep((v.L - (pivot - 0.3f)) / 0.4f);
     const float highW = smoothstep((v.L - (pivot - 0.1f)) / 0.4f);
     const float r = radiansFromDegrees(v.h);
-    const float a = v.C * std::cos(r) + u.toning.x * shadowW + u.toning.z * highW;
-    const float b = v.C * std::sin(r) + u.toning.y * shadowW + u.toning.w * highW;
+    const float a = v.C * portable::cos(r) + u.toning.x * shadowW + u.toning.z * highW;
+    const float b = v.C * portable::sin(r) + u.toning.y * shadowW + u.toning.w * highW;
     return {v.L, chroma(a, b), hueDegrees(a, b)};
 }
 
@@ -203,7 +203,7 @@ float mapChromaIntoGamut(const Lch& v, float inputChroma, float inputMaxChroma) 
     const float ratio = v.C / maxC;
     if (!(ratio > knee)) return v.C;
     if (knee >= 1.0f) return maxC;
-    return maxC * ((1.0f - std::exp(-(ratio - knee) / (1.0f - knee))) * (1.0f - knee) + knee);
+    return maxC * ((1.0f - portable::exp(-(ratio - knee) / (1.0f - knee))) * (1.0f - knee) + knee);
 }
 
 // ---- Ottosson's gamut boundary --------------------------------------------------------
@@ -226,7 +226,7 @@ struct Cusp {
 Cusp oklabCusp(float a, float b) {
     const float S = oklabMaxSaturation(a, b);
     const float3 rgb = linearFromOklab({1.0f, S * a, S * b});
-    const float L = std::cbrt(1.0f / maxComponent(rgb));
+    const float L = portable::cbrt(1.0f / maxComponent(rgb));
     return {L, L * S};
 }
 
@@ -264,22 +264,22 @@ VignetteShape::VignetteShape(float2 size, const PipelineUniforms& u)
     const float cornerY = halfH / radius.y;
     // Higher powers square the falloff off towards a rectangle.
     cornerSize = round ? std::sqrt(cornerX * cornerX + cornerY * cornerY)
-                       : std::pow(cornerX, power) + std::pow(cornerY, power);
+                       : portable::pow(cornerX, power) + portable::pow(cornerY, power);
 }
 
 float3 stageTone(float3 rgb, const PipelineUniforms& u) {
     const float Y = luminance(rgb);
     const float Yc = std::max(Y, 1e-6f);
-    const float stops = std::log2(Yc / 0.18f);
+    const float stops = portable::log2(Yc / 0.18f);
 
     const float shadowW = 1.0f - smoothstep((4.0f + stops) / 3.5f);
     float target = u.contrastGain * stops + shadowW * u.shadows;
     if (u.highlights > 0.0f) target += smoothstep((stops + 0.5f) / 2.5f) * u.highlights * 0.5f;
 
-    float m = 0.18f * std::exp2(target);
+    float m = 0.18f * portable::exp2(target);
     // Negative highlights compress everything above o into a shoulder that ends at 1.
     const float o = 1.0f + 0.5f * u.highlights;
-    if (u.highlights < 0.0f && m > o) m = o + (1.0f - o) * (1.0f - std::exp(-(m - o) / (1.0f - o)));
+    if (u.highlights < 0.0f && m > o) m = o + (1.0f - o) * (1.0f - portable::exp(-(m - o) / (1.0f - o)));
 
     // The gain is capped at 8; the luminance it then misses is added to all channels alike.
     const float f = std::min(m / Yc, 8.0f);
@@ -319,14 +319,14 @@ float3 stageHsl(float3 lch, const PipelineUniforms& u) {
     const float p = (wrapped - start) / (end - start);
 
     // Cosine weights: a channel acts fully at its centre and fades to 0 at its neighbour's.
-    const float wFirst = (std::cos(std::numbers::pi_v<float> * p) + 1.0f) / 2.0f;
+    const float wFirst = (portable::cos(std::numbers::pi_v<float> * p) + 1.0f) / 2.0f;
     const float wNext = 1.0f - wFirst;
     const auto blend = [&](const float (&values)[8]) { return wFirst * values[first] + wNext * values[next]; };
 
     float shiftedHue = hue + blend(u.hslHue) * cw;
     shiftedHue = shiftedHue - 360.0f * std::floor(shiftedHue / 360.0f);
     const float newC = C * ((blend(u.hslSaturation) - 1.0f) * cw + 1.0f);
-    const float newL = clamp01(L * std::exp2(blend(u.hslLightness) * cw));
+    const float newL = clamp01(L * portable::exp2(blend(u.hslLightness) * cw));
     return {newL, newC, shiftedHue};
 }
 

@@ -38,12 +38,12 @@ struct VignetteShape {
     bool round;        // power <= 2: the Euclidean distance
     float cornerSize;  // the corner's |q| (round) or qx^P + qy^P
 
-    float axisTerm(float q) const { return round ? q * q : std::pow(q, power); }
+    float axisTerm(float q) const { return round ? q * q : portable::pow(q, power); }
     float columnTerm(float x) const { return axisTerm(std::abs(x - centre.x) / radius.x); }
     float rowTerm(float y) const { return axisTerm(std::abs(y - centre.y) / radius.y); }
     float distance(float columnTerm, float rowTerm) const {
         const float sum = columnTerm + rowTerm;
-        return round ? std::sqrt(sum) / cornerSize : std::pow(sum / cornerSize, 1.0f / power);
+        return round ? std::sqrt(sum) / cornerSize : portable::pow(sum / cornerSize, 1.0f / power);
     }
 };
 
@@ -82,7 +82,7 @@ inline float skinLikeness(float3 lab, const PipelineUniforms& u) {
     const float iyy = u.skinInverseCovariance[2];
     const float d2 = ixx * da * da + 2.0f * ixy * da * db + iyy * db * db;
     const float gate = smoothstep((lab.x - 0.08f) / 0.12f);
-    return std::exp(-d2 / 2.0f) * gate;
+    return portable::exp(-d2 / 2.0f) * gate;
 }
 
 }  // namespace plsh

@@ -14,6 +14,28 @@ namespace plsh {
 // 180/pi); conversions both ways use this same constant so hue angles round-trip.
 inline constexpr float kDegreesPerRadian = 57.2957763671875f;
 
+// ---- float functions with the same result on every system -------------------------------
+// The float versions of pow, exp, sin and the like in the C libraries differ in the last
+// bit from one system to the next (glibc's are correctly rounded almost everywhere,
+// mingw-w64's are not), and the grade magnifies a last bit near the gamut boundary into a
+// visible step of a baked LUT. The double functions are accurate to well within a float's
+// last bit on every system, so rounded to float they agree everywhere but in the rarest
+// ties.
+namespace portable {
+
+inline float pow(float x, float y) { return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y))); }
+inline float exp(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
+inline float exp2(float x) { return static_cast<float>(std::exp2(static_cast<double>(x))); }
+inline float log2(float x) { return static_cast<float>(std::log2(static_cast<double>(x))); }
+inline float cbrt(float x) { return static_cast<float>(std::cbrt(static_cast<double>(x))); }
+inline float sin(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+inline float cos(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+inline float atan2(float y, float x) {
+    return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+
+}  // namespace portable
+
 // ---- float3 arithmetic -------------------------------------------------------------
 
 inline float3 operator+(float3 a, float3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -59,11 +81,11 @@ inline float luminance(float3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722
 
 // Exact curve, no tables: the 8-bit paths must agree bit for bit with the float paths.
 inline float srgbDecode(float v) {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return v <= 0.04045f ? v / 12.92f : portable::pow((v + 0.055f) / 1.055f, 2.4f);
 }
 
 inline float srgbEncode(float v) {
-    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * portable::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
 inline float3 srgbDecode(float3 c) { return {srgbDecode(c.x), srgbDecode(c.y), srgbDecode(c.z)}; }
@@ -72,12 +94,10 @@ inline float3 srgbEncode(float3 c) { return {srgbEncode(c.x), srgbEncode(c.y), s
 // ---- Oklab -------------------------------------------------------------------------------
 // Colours in Oklab are float3 (L, a, b) in x, y, z.
 
-// sign(x)*|x|^(1/3); cbrt keeps the sign by definition and is the most accurate form. The
-// float cube roots of the C libraries differ in the last bit (mingw-w64's is not correctly
-// rounded), and a last bit can move a colour on the boundary between two gamut fits, such
-// as a pure primary, to the other fit; the double cube root rounded to float is the same
-// on every system.
-inline float signedCbrt(float x) { return static_cast<float>(std::cbrt(static_cast<double>(x))); }
+// sign(x)*|x|^(1/3); cbrt keeps the sign by definition and is the most accurate form. A
+// last bit here can move a colour on the boundary between two gamut fits, such as a pure
+// primary, to the other fit, so it is the portable cube root.
+inline float signedCbrt(float x) { return portable::cbrt(x); }
 
 inline float3 oklabFromLinear(float3 c) {
     const float l = 0.4122214708f * c.x + 0.5363325363f * c.y + 0.0514459929f * c.z;
@@ -105,7 +125,7 @@ inline float3 linearFromOklab(float3 lab) {
 
 // Hue in degrees, 0..360.
 inline float hueDegrees(float a, float b) {
-    const float h = std::atan2(b, a) * kDegreesPerRadian;
+    const float h = portable::atan2(b, a) * kDegreesPerRadian;
     return h < 0.0f ? h + 360.0f : h;
 }
 
