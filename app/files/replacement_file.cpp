@@ -82,10 +82,6 @@ std::optional<std::pair<std::string, UniqueFd>> createTemporary(const fs::path& 
 
 }  // namespace
 
-fs::path folderOf(const fs::path& file) {
-    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
-}
-
 ReplacementFile ReplacementFile::create(const fs::path& destination) {
     const fs::path target = followLinks(destination);
     struct stat existing {};
@@ -101,13 +97,6 @@ ReplacementFile ReplacementFile::create(const fs::path& destination) {
     if (exists) takeOverPermissions(temporary->second.get(), existing);
     return ReplacementFile(destination, target, std::move(temporary->first), std::move(temporary->second));
 }
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : destination_(std::move(other.destination_)),
-      target_(std::move(other.target_)),
-      name_(std::move(other.name_)),
-      fd_(std::move(other.fd_)),
-      committed_(std::exchange(other.committed_, true)) {}
 
 ReplacementFile::~ReplacementFile() {
     fd_.close();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/files/unique_fd.h"
 
@@ -30,7 +31,12 @@ public:
     // written).
     static ReplacementFile create(const std::filesystem::path& destination);
 
-    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile(ReplacementFile&& other) noexcept
+        : destination_(std::move(other.destination_)),
+          target_(std::move(other.target_)),
+          name_(std::move(other.name_)),
+          fd_(std::move(other.fd_)),
+          committed_(std::exchange(other.committed_, true)) {}
     ReplacementFile& operator=(ReplacementFile&&) = delete;
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -64,6 +70,8 @@ private:
 };
 
 // The folder a file is saved in: its parent, or the current folder for a bare name.
-std::filesystem::path folderOf(const std::filesystem::path& file);
+inline std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
 
 }  // namespace lumetra

@@ -76,10 +76,6 @@ std::optional<std::pair<std::string, UniqueFd>> createTemporary(const fs::path& 
 
 }  // namespace
 
-fs::path folderOf(const fs::path& file) {
-    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
-}
-
 ReplacementFile ReplacementFile::create(const fs::path& destination) {
     // Symbolic links are rare on Windows (creating one takes a privilege); a save replaces
     // the name it was given.
@@ -95,13 +91,6 @@ ReplacementFile ReplacementFile::create(const fs::path& destination) {
     if (!temporary) throw FileError(destination, "cannot create a file in its folder: " + systemReason());
     return ReplacementFile(destination, destination, std::move(temporary->first), std::move(temporary->second));
 }
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : destination_(std::move(other.destination_)),
-      target_(std::move(other.target_)),
-      name_(std::move(other.name_)),
-      fd_(std::move(other.fd_)),
-      committed_(std::exchange(other.committed_, true)) {}
 
 ReplacementFile::~ReplacementFile() {
     fd_.close();
