@@ -24,5 +24,11 @@ void allocateZeroed(benchmark::State& state) {
 }  // namespace
 
 // An 8-bit RGB frame, and a float RGB plane of the same size.
-BENCHMARK(allocateZeroed)->Name("allocate_zeroed/640x480_rgb8")->Arg(640 * 480 * 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(allocateZeroed)->Name("allocate_zeroed/640x480_rgb_float")->Arg(640 * 480 * 12)->Unit(benchmark::kMillisecond);
+BENCHMARK(allocateZeroed)
+    ->Name("allocate_zeroed/640x480_rgb8")
+    ->Arg(640 * 480 * 3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(allocateZeroed)
+    ->Name("allocate_zeroed/640x480_rgb_float")
+    ->Arg(640 * 480 * 12)
+    ->Unit(benchmark::kMillisecond);

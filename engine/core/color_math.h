@@ -23,7 +23,9 @@ inline constexpr float kDegreesPerRadian = 57.2957763671875f;
 // ties.
 namespace portable {
 
-inline float pow(float x, float y) { return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y))); }
+inline float pow(float x, float y) {
+    return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
+}
 inline float exp(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
 inline float exp2(float x) { return static_cast<float>(std::exp2(static_cast<double>(x))); }
 inline float log2(float x) { return static_cast<float>(std::log2(static_cast<double>(x))); }

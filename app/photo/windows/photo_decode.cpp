@@ -154,9 +154,9 @@ PhotoInput decodePhoto(const fs::path& path) {
     ComRef<IWICBitmapFrameDecode> frame;
     UINT width = 0;
     UINT height = 0;
-    if (HRESULT result = decoder->GetFrame(0, frame.put()); FAILED(result) || FAILED(result = frame->GetSize(&width, &height))) {
-        openFailed(path, wicFailure(result));
-    }
+    HRESULT framed = decoder->GetFrame(0, frame.put());
+    if (SUCCEEDED(framed)) framed = frame->GetSize(&width, &height);
+    if (FAILED(framed)) openFailed(path, wicFailure(framed));
     // The header's size, before any pixel is decoded. Orientation may swap the sides later,
     // which leaves the pixel count unchanged.
     checkPixelCount(width, height, path);
