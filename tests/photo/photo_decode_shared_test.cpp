@@ -20,21 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using plab::pipeline::Image8;
 using testing::describe;
+using testing::kDecoded;
+using testing::kindOfDecoding;
 using testing::makeImage8;
 using testing::near;
 using testing::readBytes;
 using testing::Rgb;
 using testing::rgbAt;
 using testing::TempDir;
-
-std::int32_t kindOfDecoding(const fs::path& path) {
-    try {
-        decodePhoto(path);
-    } catch (const PhotoError& e) {
-        return e.kind;
-    }
-    return -1;
-}
 
 // The bytes of a photo file written by this system's encoder (JPEG at the export quality).
 std::string encoded(const Image8& picture, bool jpeg) {

@@ -17,22 +17,13 @@ namespace lumetra {
 namespace {
 
 using testing::describe;
+using testing::kDecoded;
+using testing::kindOfDecoding;
 using testing::encodeImage;
 using testing::near;
 using testing::Rgb;
 using testing::rgbAt;
 using testing::TempDir;
-
-constexpr std::int32_t kDecoded = -1;
-
-std::int32_t kindOfDecoding(const std::filesystem::path& path) {
-    try {
-        decodePhoto(path);
-    } catch (const PhotoError& e) {
-        return e.kind;
-    }
-    return kDecoded;
-}
 
 QImage filled(int width, int height, QColor colour, QImage::Format format = QImage::Format_RGB32) {
     QImage image(width, height, format);

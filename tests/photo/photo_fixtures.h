@@ -14,11 +14,25 @@
 #include <string>
 #include <string_view>
 
+#include "app/photo/photo_decode.h"
+#include "app/photo/photo_error.h"
 #include "engine/core/image8.h"
 
 namespace lumetra::testing {
 
 using Rgb = std::array<std::uint8_t, 3>;
+
+// What decoding a file ends in: the PhotoError kind, or kDecoded.
+inline constexpr std::int32_t kDecoded = -1;
+
+inline std::int32_t kindOfDecoding(const std::filesystem::path& path) {
+    try {
+        decodePhoto(path);
+    } catch (const PhotoError& e) {
+        return e.kind;
+    }
+    return kDecoded;
+}
 
 inline void appendBytes(std::string& out, std::initializer_list<unsigned> bytes) {
     for (unsigned byte : bytes) out.push_back(static_cast<char>(byte));

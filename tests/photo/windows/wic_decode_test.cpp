@@ -16,21 +16,12 @@ namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kDecoded;
+using testing::kindOfDecoding;
 using testing::makeImage8;
 using testing::readBytes;
 using testing::Rgb;
 using testing::TempDir;
-
-constexpr std::int32_t kDecoded = -1;
-
-std::int32_t kindOfDecoding(const fs::path& path) {
-    try {
-        decodePhoto(path);
-    } catch (const PhotoError& e) {
-        return e.kind;
-    }
-    return kDecoded;
-}
 
 std::string encodedFlat(int width, int height, Rgb colour, bool jpeg) {
     TempDir dir;
