@@ -12,7 +12,7 @@
 
 #include "app/files/builtin_styles.h"
 #include "bench/synthetic_frame.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 #include "engine/render/fields.h"
 #include "engine/render/worker_pool.h"

@@ -16,7 +16,8 @@
 #include "app/capture/frame_work.h"
 #include "app/files/builtin_styles.h"
 #include "app/photo/photo_decode.h"
-#include "engine/core/image_scale.h"
+#include "engine/grade/build_uniforms.h"
+#include "engine/image/image_scale.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/files/builtin_styles.h"
 #include "app/runtime/allocator_tuning.h"
 #include "bench/synthetic_frame.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/lut/cube.h"
 #include "engine/render/renderer.h"
 

@@ -27,7 +27,7 @@
 #include "cli/camera_source.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 
 namespace lumetra::cli {
 

@@ -18,8 +18,8 @@
 #include "engine/analysis/auto_apply.h"
 #include "engine/analysis/auto_solver.h"
 #include "engine/analysis/sample_grid.h"
-#include "engine/chain/uniforms.h"
-#include "engine/core/image_scale.h"
+#include "engine/grade/build_uniforms.h"
+#include "engine/image/image_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/style/json.h"
 

@@ -7,7 +7,7 @@
 #include "app/capture/capture_state.h"
 #include "app/files/grade_files.h"
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra::cli {
 

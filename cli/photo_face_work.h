@@ -8,7 +8,7 @@
 
 #include "app/capture/capture_state.h"
 #include "app/capture/frame_work.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra::cli {
 

@@ -9,7 +9,7 @@
 
 #include "app/tracking/face_box.h"
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/core/shading_types.h"
 
 namespace lumetra {

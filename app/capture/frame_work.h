@@ -16,7 +16,7 @@
 #include "app/tracking/makeup_tracking.h"
 #include "engine/analysis/auto_result.h"
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/face/landmarks.h"
 #include "engine/makeup/makeup_shape.h"
 

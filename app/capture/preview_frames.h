@@ -4,7 +4,7 @@
 
 #include "app/capture/capture_state.h"
 #include "app/capture/recycling_pool.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra {
 

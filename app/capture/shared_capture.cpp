@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 
 namespace lumetra {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/capture/shared_capture.h"
-#include "engine/core/image8.h"
-#include "engine/core/image_scale.h"
+#include "engine/image/image8.h"
+#include "engine/image/image_scale.h"
 
 namespace lumetra {
 

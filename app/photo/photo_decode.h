@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra {
 

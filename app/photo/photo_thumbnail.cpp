@@ -1,7 +1,7 @@
 #include "app/photo/photo_thumbnail.h"
 
 #include "app/photo/blend_over.h"
-#include "engine/core/image_scale.h"
+#include "engine/image/image_scale.h"
 
 namespace lumetra {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/tracking/face_box.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra {
 

@@ -11,7 +11,7 @@
 
 #include "app/tracking/face_box.h"
 #include "app/tracking/face_detector_network.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra {
 

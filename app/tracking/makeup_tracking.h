@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/tracking/landmarker_runtime.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/face/face_tracker.h"
 
 namespace lumetra {

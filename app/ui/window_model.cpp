@@ -10,7 +10,7 @@
 #include "app/ui/capture_status.h"
 #include "app/ui/slider_table.h"
 #include "engine/analysis/auto_apply.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 
 namespace lumetra::ui {
 

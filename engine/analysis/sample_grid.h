@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/analysis/auto_result.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace plab::analysis {
 

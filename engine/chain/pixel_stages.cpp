@@ -6,6 +6,7 @@
 
 #include "engine/chain/grain.h"
 #include "engine/core/color_math.h"
+#include "engine/style/style.h"
 
 namespace plsh {
 

@@ -1,12 +1,10 @@
 #pragma once
-// The flat per-frame rendering parameters. buildUniforms turns a style and a scene
-// correction into ready-to-use floats once per grade change, so the per-pixel code
-// never looks at slider values.
+// The flat per-frame rendering parameters: ready-to-use floats, matrices and flags that the
+// per-pixel code reads instead of slider values (made by buildUniforms, engine/grade).
 
 #include <cstdint>
 
 #include "engine/core/shading_types.h"
-#include "engine/style/style.h"
 
 namespace plsh {
 
@@ -61,18 +59,3 @@ struct PipelineUniforms {
 };
 
 }  // namespace plsh
-
-namespace plab::pipeline {
-
-// Flattens a grade; the record starts zero-filled, so members this function does
-// not own (the skin model's) are 0 until applySkinModel fills them.
-plsh::PipelineUniforms buildUniforms(const style::Style& style, const style::SceneCorrection& scene);
-
-// True when the grade changes no pixel, which lets the renderer copy frames.
-bool isIdentity(const style::Style& style, const style::SceneCorrection& scene);
-
-// Degrees of Oklab hue that an HSL hue slider moves its channel: +-100 goes half way
-// towards the neighbouring channel's centre.
-float hslHueShiftDegrees(style::HslChannel channel, int value);
-
-}  // namespace plab::pipeline

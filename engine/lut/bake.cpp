@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/chain/pixel_stages.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 #include "engine/lut/lut_step.h"
 

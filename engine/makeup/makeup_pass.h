@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/core/shading_types.h"
 #include "engine/makeup/makeup_shape.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/core/shading_types.h"
 #include "engine/render/glow_image.h"
 

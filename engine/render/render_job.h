@@ -8,7 +8,7 @@
 #include <span>
 
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/render/fields.h"
 #include "engine/render/renderer.h"
 #include "engine/render/srgb_bytes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/chain/uniforms.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace plsh {
 // Only passed through to the makeup pass: the name of the type is all that is needed here.

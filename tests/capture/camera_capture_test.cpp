@@ -9,7 +9,7 @@
 
 #include "app/capture/working_image.h"
 #include "engine/style/style.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "tests/capture/capture_harness.h"
 
 namespace lumetra {

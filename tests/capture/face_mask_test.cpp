@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/capture/face_mask.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/style/style.h"
 
 namespace lumetra {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/capture/frame_work.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/style/style.h"
 #include "tests/tracking/scripted_networks.h"
 

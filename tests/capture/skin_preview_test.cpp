@@ -12,6 +12,7 @@
 #include "app/capture/face_mask.h"
 #include "app/capture/skin_preview.h"
 #include "engine/core/color_math.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/skin/skin_model.h"
 #include "engine/skin/skin_uniforms.h"
 #include "engine/style/style.h"

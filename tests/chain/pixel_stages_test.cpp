@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 
 namespace plsh {

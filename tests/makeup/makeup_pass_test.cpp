@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 #include "engine/makeup/makeup_geometry.h"
 #include "engine/makeup/makeup_shading.h"
 #include "engine/makeup/makeup_shape.h"

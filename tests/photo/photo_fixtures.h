@@ -16,7 +16,7 @@
 
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_error.h"
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra::testing {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/chain/pixel_stages.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 #include "engine/render/fields.h"
 #include "engine/render/worker_pool.h"

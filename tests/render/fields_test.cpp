@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 
 namespace plab::pipeline {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/grade/build_uniforms.h"
 #include "engine/makeup/makeup_pass.h"
 #include "engine/makeup/makeup_shape.h"
 #include "engine/render/renderer.h"

@@ -13,7 +13,7 @@
 #include "engine/makeup/makeup_shape.h"
 
 #include "engine/chain/pixel_stages.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 #include "engine/lut/cube.h"
 #include "engine/render/worker_pool.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/files/builtin_styles.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 #include "engine/lut/cube.h"
 #include "engine/makeup/makeup_pass.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/skin/skin_model.h"
 
 namespace plab::skin {

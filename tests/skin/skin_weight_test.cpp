@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/chain/pixel_stages.h"
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 #include "engine/core/color_math.h"
 #include "engine/skin/skin_model.h"
 #include "engine/skin/skin_uniforms.h"

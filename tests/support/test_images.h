@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 namespace lumetra::testing {
 

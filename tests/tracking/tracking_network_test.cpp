@@ -14,7 +14,7 @@
 #include "app/tracking/makeup_tracking.h"
 #include "app/tracking/mediapipe_runtime.h"
 #include "app/tracking/tracking_files.h"
-#include "engine/core/image_scale.h"
+#include "engine/image/image_scale.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumetra {

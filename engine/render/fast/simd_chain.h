@@ -21,6 +21,7 @@
 
 #include "engine/chain/uniforms.h"
 #include "engine/render/fast/simd_oklab.h"
+#include "engine/style/style.h"
 
 namespace plsh::fast {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/chain/uniforms.h"
+#include "engine/grade/build_uniforms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Image8 holds width * height * 3 bytes by construction; every reader relies on it.
 
-#include "engine/core/image8.h"
+#include "engine/image/image8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/image_scale.h"
+#include "engine/image/image_scale.h"
 
 #include <gtest/gtest.h>
 
