@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/capture/camera_capture.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/capture/frame_conversion.h"
 #include "app/files/builtin_styles.h"
 #include "app/runtime/allocator_tuning.h"

@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/capture/face_work_rules.h"
+#include "app/capture_api/preview_grade.h"
 #include "app/capture/frame_work.h"
 #include "app/files/builtin_styles.h"
 #include "app/photo/photo_decode.h"

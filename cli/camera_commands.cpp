@@ -19,7 +19,7 @@
 #include "app/cameras/stream/stream_backend.h"
 #include "app/cameras/stream/stream_writer.h"
 #include "app/capture/camera_capture.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
 #include "app/texts/language.h"
@@ -27,7 +27,7 @@
 #include "cli/camera_source.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "engine/grade/build_uniforms.h"
+#include "app/capture_api/preview_grade.h"
 
 namespace lumetra::cli {
 
@@ -208,10 +208,9 @@ int liveCommand(std::vector<std::string> arguments) {
     LoadedStyle loaded = styles.empty() ? LoadedStyle{} : loadStyleReporting(styles.front());
     plab::style::SceneCorrection scene;
     applyAssignments(loaded, scene, assignments, SceneSettings::applied);
-    PreviewGrade grade;
-    grade.uniforms = plab::pipeline::buildUniforms(loaded.document.style, scene);
-    grade.lut = loaded.lut;
-    if (loaded.document.style.makeup) grade.makeup = *loaded.document.style.makeup;
+    const PreviewGrade grade = makePreviewGrade(loaded.document.style, scene,
+                                                loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}),
+                                                loaded.lut);
 
     // A reader that goes away (a closed pipe) must end the run with a message, not kill it.
     std::signal(SIGPIPE, SIG_IGN);

@@ -5,7 +5,7 @@
 #include "app/cameras/demo/demo_camera.h"
 #include "app/cameras/stream/stream_backend.h"
 #include "app/cameras/v4l2/v4l2_backend.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "cli/cli_support.h"
 
 namespace lumetra::cli {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 
+#include "app/capture_api/preview_grade.h"
 #include "app/files/text_encoding.h"
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_error.h"
@@ -18,7 +19,6 @@
 #include "engine/analysis/auto_apply.h"
 #include "engine/analysis/auto_solver.h"
 #include "engine/analysis/sample_grid.h"
-#include "engine/grade/build_uniforms.h"
 #include "engine/image/image_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/style/json.h"
@@ -109,12 +109,14 @@ int gradeCommand(std::vector<std::string> arguments) {
     if (showProgress) {
         std::cerr << "lumetra-cli: grading " << photo.image.width() << " × " << photo.image.height() << " pixels…\n";
     }
-    const plsh::PipelineUniforms uniforms = plab::pipeline::buildUniforms(loaded.document.style, scene);
+    const PreviewGrade grade = makePreviewGrade(loaded.document.style, scene,
+                                                loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}),
+                                                loaded.lut);
     plab::pipeline::Image8 graded;
     if (useFace) {
-        graded = gradeWithFace(photo.image, input, loaded, uniforms, frame, preview);
+        graded = gradeWithFace(photo.image, input, grade, frame, preview);
     } else {
-        graded = plab::pipeline::renderSrgbImage(photo.image, uniforms, frame, loaded.lut.get(), {}, nullptr);
+        graded = plab::pipeline::renderSrgbImage(photo.image, grade.uniforms, frame, grade.lut.get(), {}, nullptr);
     }
     if (showProgress) std::cerr << "lumetra-cli: saving…\n";
     exportPhoto(graded, photo.alpha, input, output, format == PhotoFormat::jpeg, /*replace=*/true);

@@ -12,12 +12,7 @@
 namespace lumetra::cli {
 
 plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const std::filesystem::path& input,
-                                     const LoadedStyle& loaded, const plsh::PipelineUniforms& uniforms,
-                                     std::uint32_t frame, SkinPreview preview) {
-    PreviewGrade grade;
-    grade.uniforms = uniforms;
-    grade.lut = loaded.lut;
-    if (loaded.document.style.makeup) grade.makeup = *loaded.document.style.makeup;
+                                     const PreviewGrade& grade, std::uint32_t frame, SkinPreview preview) {
     PhotoFaceWork run;
     runFaceWorkOnPhoto(photo, grade, preview, run);
     if (!run.faceFound) {
@@ -26,11 +21,11 @@ plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const 
             std::cerr << " (" << text(makeupTexts(Language::english), MakeupText::couldNotStart) << ")";
         }
         std::cerr << '\n';
-        return plab::pipeline::renderSrgbImage(photo, uniforms, frame, loaded.lut.get(), {}, nullptr);
+        return plab::pipeline::renderSrgbImage(photo, grade.uniforms, frame, grade.lut.get(), {}, nullptr);
     }
     const FrameWorkResult& face = run.result;
     plab::pipeline::Image8 graded = plab::pipeline::renderSrgbImage(
-        photo, face.renderUniforms, frame, loaded.lut.get(), face.faceMask, face.makeupShape ? &*face.makeupShape : nullptr);
+        photo, face.renderUniforms, frame, grade.lut.get(), face.faceMask, face.makeupShape ? &*face.makeupShape : nullptr);
     if (preview == SkinPreview::none) return graded;
     std::optional<SkinPreviewImage> painted = run.work.skinPreview(graded);
     if (!painted) return graded;

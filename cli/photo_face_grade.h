@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/capture/capture_state.h"
-#include "app/files/grade_files.h"
-#include "engine/chain/uniforms.h"
+#include "app/capture_api/capture_state.h"
 #include "engine/image/image8.h"
 
 namespace lumetra::cli {
@@ -15,7 +13,6 @@ namespace lumetra::cli {
 // and evenness fitted to its face, and its makeup; or the skin preview instead, whose check
 // mode also prints the skin summary. Without a face, the plain grade and a warning.
 plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8& photo, const std::filesystem::path& input,
-                                     const LoadedStyle& loaded, const plsh::PipelineUniforms& uniforms,
-                                     std::uint32_t frame, SkinPreview preview);
+                                     const PreviewGrade& grade, std::uint32_t frame, SkinPreview preview);
 
 }  // namespace lumetra::cli

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/capture/face_work_rules.h"
+#include "app/capture_api/preview_grade.h"
 
 namespace lumetra::cli {
 

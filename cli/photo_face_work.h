@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/capture/frame_work.h"
 #include "engine/image/image8.h"
 

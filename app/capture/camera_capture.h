@@ -10,12 +10,13 @@
 #include <string>
 
 #include "app/capture/capture_loop.h"
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_engine.h"
+#include "app/capture_api/capture_state.h"
 #include "app/capture/video_device.h"
 
 namespace lumetra {
 
-class CameraCapture {
+class CameraCapture : public CaptureEngine {
 public:
     // Starts the capture thread, which at once looks for cameras and opens the first one.
     // notify is called on the capture thread with the engine's lock held: it must only
@@ -24,25 +25,18 @@ public:
     CameraCapture(std::function<void()> notify, std::shared_ptr<CameraBackend> backend,
                   CaptureOptions options = {});
     // Stops and joins the capture thread; the camera is closed when this returns.
-    ~CameraCapture();
+    ~CameraCapture() override;
     CameraCapture(const CameraCapture&) = delete;
     CameraCapture& operator=(const CameraCapture&) = delete;
 
-    // Looks for cameras again, keeping deviceId when it is still there.
-    void refresh(const std::string& deviceId);
-    // Opens another camera (in Auto unless it is the current one).
-    void select(const std::string& deviceId);
-    // Reopens the current camera in a mode of its list, or in Auto with no mode.
-    void selectMode(const std::optional<CameraMode>& mode);
-    // The grade for the next frames; cancels a running auto correction.
-    void setGrade(PreviewGrade grade);
-    void setSkinPreview(SkinPreview preview);
-    // Starts an auto correction on the live camera.
-    void startAuto();
-    // The published state; also answers the pending notification.
-    CameraState snapshot();
-    // The grade the next frame will be rendered with.
-    PreviewGrade grade() const;
+    void refresh(const std::string& deviceId) override;
+    void select(const std::string& deviceId) override;
+    void selectMode(const std::optional<CameraMode>& mode) override;
+    void setGrade(PreviewGrade grade) override;
+    void setSkinPreview(SkinPreview preview) override;
+    void startAuto() override;
+    CameraState snapshot() override;
+    PreviewGrade grade() const override;
 
 private:
     struct Impl;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 #include "app/capture/recycling_pool.h"
 #include "app/capture/shared_capture.h"
 #include "app/capture/video_device.h"

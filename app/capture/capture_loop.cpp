@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/capture/camera_reader.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/capture/frame_work.h"
 #include "app/capture/preview_frames.h"
 #include "app/capture/working_image.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/capture/shared_capture.h"
 #include "app/capture/video_device.h"
 #include "app/tracking/face_detector_network.h"

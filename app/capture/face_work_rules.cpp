@@ -20,15 +20,6 @@ plsh::float3x3 product(const plsh::float3x3& a, const plsh::float3x3& b) {
 
 }  // namespace
 
-bool gradeNeedsFaceWork(const plsh::PipelineUniforms& u) {
-    return u.skinProtection > 0.0f || u.zonesActive > 0.0f || u.undertone != 0.0f || u.evenness > 0.0f;
-}
-
-bool makeupActive(const plab::style::StyleMakeup& m) {
-    return m.enabled && (m.lips.strength != 0 || m.blush.strength != 0 || m.brows != 0 || m.liner != 0 ||
-                         m.lashes != 0 || m.contour != 0);
-}
-
 plab::face::MakeupSettings makeupSettings(const plab::style::StyleMakeup& m, const plsh::PipelineUniforms& u) {
     plab::face::MakeupSettings s;
     s.lipColor = colour(m.lips.color);

@@ -1,6 +1,6 @@
 #pragma once
-// When a frame needs face work, and how the style's makeup becomes the shape builder's
-// settings.
+// How the style's makeup becomes the shape builder's settings, and where the face is.
+// (When a grade needs face work at all: app/capture_api/preview_grade.h.)
 
 #include <cstdint>
 #include <optional>
@@ -12,12 +12,6 @@
 #include "engine/style/style.h"
 
 namespace lumetra {
-
-// The grade's own settings look at skin: skin protection, skin zones, undertone or evenness.
-bool gradeNeedsFaceWork(const plsh::PipelineUniforms& uniforms);
-
-// Makeup is switched on and at least one of its layers has a strength.
-bool makeupActive(const plab::style::StyleMakeup& makeup);
 
 // The style's 0..100 makeup amounts as 0..1 (clamped), colours as picked, and the light the
 // colours are seen in: the skin zone's matrix after the scene white balance.

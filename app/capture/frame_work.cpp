@@ -7,6 +7,7 @@
 #include "app/capture/cheek_grid.h"
 #include "app/capture/face_mask.h"
 #include "app/capture/face_work_rules.h"
+#include "app/capture_api/preview_grade.h"
 #include "app/capture/preview_frames.h"
 #include "engine/analysis/auto_solver.h"
 #include "engine/analysis/sample_grid.h"

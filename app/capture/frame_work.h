@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/capture/skin_preview.h"
 #include "app/tracking/face_box.h"
 #include "app/tracking/face_detection.h"

@@ -2,7 +2,7 @@
 // Published frames: an 8-bit RGB image packed into 0x00RRGGBB words, in buffers that return
 // for reuse once the window and every other holder have let go.
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/capture/recycling_pool.h"
 #include "engine/image/image8.h"
 

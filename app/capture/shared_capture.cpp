@@ -2,15 +2,8 @@
 
 #include <utility>
 
-#include "engine/grade/build_uniforms.h"
 
 namespace lumetra {
-
-PreviewGrade defaultPreviewGrade() {
-    PreviewGrade grade;
-    grade.uniforms = plab::pipeline::buildUniforms(plab::style::Style{}, plab::style::SceneCorrection{});
-    return grade;
-}
 
 void SharedCapture::notifyWindow() {
     if (stopping || notifyPosted) return;

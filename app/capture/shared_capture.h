@@ -11,8 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "app/capture/capture_codes.h"
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_codes.h"
+#include "app/capture_api/capture_state.h"
+#include "app/capture_api/preview_grade.h"
 #include "app/capture/video_device.h"
 
 namespace lumetra {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/tracking/face_box.h"
 #include "engine/analysis/skin_check.h"
 #include "engine/chain/uniforms.h"

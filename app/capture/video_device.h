@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 
 namespace lumetra {
 

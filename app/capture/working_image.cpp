@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "libyuv/convert_from_argb.h"
 
 namespace lumetra {

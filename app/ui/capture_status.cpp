@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/texts/texts.h"
 
 namespace lumetra::ui {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/texts/language.h"
 
 namespace lumetra::ui {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/capture_api/preview_grade.h"
 #include "app/texts/texts.h"
 #include "app/ui/capture_status.h"
 #include "app/ui/slider_table.h"
 #include "engine/analysis/auto_apply.h"
-#include "engine/grade/build_uniforms.h"
 
 namespace lumetra::ui {
 
@@ -203,30 +203,14 @@ void WindowModel::toggleSkinPreview(SkinPreview mode) {
 
 // ---- the grade ------------------------------------------------------------------------------------
 
-PreviewGrade WindowModel::currentGrade() const {
-    PreviewGrade grade;
-    if (document.style.lut && !lut) {
-        // The style names a LUT whose file was not found: grade as if it had none.
-        plab::style::Style withoutLut = document.style;
-        withoutLut.lut.reset();
-        grade.uniforms = plab::pipeline::buildUniforms(withoutLut, correction);
-    } else {
-        grade.uniforms = plab::pipeline::buildUniforms(document.style, correction);
-    }
-    grade.lut = lut;
-    grade.makeup = makeup;
-    return grade;
-}
+PreviewGrade WindowModel::currentGrade() const { return makePreviewGrade(document.style, correction, makeup, lut); }
 
 PreviewGrade WindowModel::updateGrade() {
     // A style keeps the window's makeup once either has any: a later save carries it.
     if (document.style.makeup || !sameMakeup(makeup, plab::style::StyleMakeup{})) document.style.makeup = makeup;
     PreviewGrade grade = currentGrade();
-    const plsh::PipelineUniforms& u = grade.uniforms;
-    faceWorkInUse = u.undertone != 0 || u.skinProtection > 0 || u.zonesActive > 0 || u.evenness > 0;
-    makeupTrackingInUse = makeup.enabled && (makeup.lips.strength != 0 || makeup.blush.strength != 0 ||
-                                             makeup.brows != 0 || makeup.liner != 0 || makeup.lashes != 0 ||
-                                             makeup.contour != 0);
+    faceWorkInUse = gradeNeedsFaceWork(grade.uniforms);
+    makeupTrackingInUse = makeupActive(makeup);
     return grade;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/files/grade_files.h"
 #include "app/texts/language.h"
 #include "app/ui/controls.h"

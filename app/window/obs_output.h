@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 
 namespace lumetra::ui {
 

@@ -14,7 +14,7 @@
 
 class QMimeData;
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 #include "app/photo/photo_decode.h"
 #include "app/photo/photo_thumbnail.h"
 #include "app/texts/language.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QRect>
 
-#include "app/capture/capture_state.h"
+#include "app/capture_api/capture_state.h"
 
 namespace lumetra::ui {
 

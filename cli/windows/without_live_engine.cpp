@@ -16,8 +16,8 @@ namespace {
 
 }  // namespace
 
-plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8&, const std::filesystem::path&, const LoadedStyle&,
-                                     const plsh::PipelineUniforms&, std::uint32_t, SkinPreview) {
+plab::pipeline::Image8 gradeWithFace(const plab::pipeline::Image8&, const std::filesystem::path&, const PreviewGrade&,
+                                     std::uint32_t, SkinPreview) {
     unavailable("grade --face");
 }
 

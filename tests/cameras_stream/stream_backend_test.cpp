@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/cameras/stream/stream_backend.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "tests/cameras_stream/y4m_test_streams.h"
 #include "tests/support/temp_dir.h"
 

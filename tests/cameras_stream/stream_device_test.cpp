@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/cameras/stream/stream_device.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "tests/cameras_stream/y4m_test_streams.h"
 
 namespace lumetra {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/cameras/v4l2/v4l2_backend.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "fake_kernel.h"
 
 namespace lumetra::testing {

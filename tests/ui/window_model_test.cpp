@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/files/builtin_styles.h"
 #include "app/ui/capture_status.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/cameras/demo/demo_scene.h"
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/capture/frame_conversion.h"
 
 namespace lumetra {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 #include "app/capture/video_device.h"
 
 namespace lumetra {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 
 namespace lumetra {
 

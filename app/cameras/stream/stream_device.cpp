@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 
 namespace lumetra {
 

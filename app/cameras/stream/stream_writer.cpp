@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/cameras/stream/bt709_encoder.h"
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 #include "app/capture/frame_conversion.h"
 
 namespace lumetra {

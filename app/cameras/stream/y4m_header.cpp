@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 #include "app/capture/frame_conversion.h"
 
 namespace lumetra {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 
 namespace lumetra {
 

@@ -6,7 +6,7 @@
 
 #include "app/cameras/v4l2/v4l2_failure.h"
 #include "app/cameras/v4l2/v4l2_formats.h"
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 
 namespace lumetra {
 namespace {

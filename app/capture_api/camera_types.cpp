@@ -1,4 +1,4 @@
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 
 #include <algorithm>
 #include <cmath>

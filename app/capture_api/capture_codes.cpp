@@ -1,4 +1,4 @@
-#include "app/capture/capture_codes.h"
+#include "app/capture_api/capture_codes.h"
 
 #include <cerrno>
 #include <cstdio>

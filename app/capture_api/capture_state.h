@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/camera_types.h"
+#include "app/capture_api/camera_types.h"
 #include "engine/analysis/auto_result.h"
 #include "engine/analysis/skin_check.h"
 #include "engine/chain/uniforms.h"
@@ -33,9 +33,6 @@ struct PreviewGrade {
     std::shared_ptr<const plab::lut::CubeLut> lut;
     plab::style::StyleMakeup makeup;
 };
-
-// The grade of a default style with no scene correction, no LUT and makeup off.
-PreviewGrade defaultPreviewGrade();
 
 enum class SkinPreview : std::int32_t { none = 0, mask = 1, check = 2 };
 
