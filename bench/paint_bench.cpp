@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "app/window/video_frame.h"
+#include "app/ui/video_frame.h"
+#include "app/window/qt_canvas.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ void paint(benchmark::State& state, int targetWidth, int targetHeight) {
     QImage target(targetWidth, targetHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&target);
-        lumetra::ui::drawVideoFrame(painter, target.rect(), &source);
+        lumetra::qtshell::QtCanvas canvas(painter);
+        lumetra::ui::drawVideoFrame(canvas, {0, 0, targetWidth, targetHeight}, &source);
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
     }

@@ -28,13 +28,6 @@ PhotoInput decodePhotoReporting(const std::filesystem::path& path) {
     return photo;
 }
 
-PhotoFormat photoOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output) {
-    const PhotoFormat format = photoFormatForExtension(output);
-    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType, utf8FromPath(output));
-    if (isSourcePhoto(input, output)) throw PhotoError(PhotoError::sameAsSource, inFile(output, "the input photo"));
-    return format;
-}
-
 LoadedStyle loadStyleReporting(std::string_view style) {
     LoadedStyle loaded = loadStyleArgument(style);
     printWarnings(loaded.warnings);

@@ -47,10 +47,6 @@ std::string describe(const PhotoError& error);
 // segment").
 PhotoInput decodePhotoReporting(const std::filesystem::path& path);
 
-// The format of a photo to be written to output, from its extension: a name that is neither
-// PNG nor JPEG, or that is the input photo itself, is refused before any work is done.
-PhotoFormat photoOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output);
-
 // A style argument loaded, with every warning of reading it printed to standard error: the
 // reader's corrections, and a LUT file the style names but that was not found (the style is
 // used without it, as the window does).

@@ -11,20 +11,16 @@
 #include <iostream>
 #include <memory>
 
-#include "app/cameras/demo/demo_camera.h"
-#include "app/cameras/stream/stream_backend.h"
-#include "app/desktop/program_options.h"
-#include "app/files/builtin_styles.h"
-#include "app/files/style_argument.h"
+#include "app/launch/camera_choice.h"
+#include "app/launch/program_options.h"
 #include "app/runtime/allocator_tuning.h"
 #include "app/runtime/ui_language.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/texts.h"
-#include "app/window/drawing_kit.h"
+#include "app/ui/palette.h"
+#include "app/ui/startup_look.h"
 #include "app/window/main_window.h"
-#if LUMETRA_HAVE_V4L2
-#include "app/cameras/v4l2/v4l2_backend.h"
-#endif
+#include "app/window/qt_canvas.h"
 
 namespace {
 
@@ -33,10 +29,11 @@ using namespace lumetra;
 // A dark palette for everything the program does not paint itself: menus, message boxes,
 // dialogs and, where the window manager follows the application, the title bar.
 QPalette darkPalette() {
+    using qtshell::toColor;
     QPalette p;
-    const QColor panel = ui::toColor(ui::colors::panel);
-    const QColor text = ui::toColor(ui::colors::text);
-    const QColor plate = ui::toColor(ui::colors::plate);
+    const QColor panel = toColor(ui::colors::panel);
+    const QColor text = toColor(ui::colors::text);
+    const QColor plate = toColor(ui::colors::plate);
     p.setColor(QPalette::Window, panel);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, plate);
@@ -46,56 +43,13 @@ QPalette darkPalette() {
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::ToolTipBase, plate);
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Highlight, ui::toColor(ui::colors::accent));
+    p.setColor(QPalette::Highlight, toColor(ui::colors::accent));
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, ui::toColor(ui::colors::muted));
+    p.setColor(QPalette::PlaceholderText, toColor(ui::colors::muted));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        p.setColor(QPalette::Disabled, role, ui::toColor(ui::colors::disabled));
+        p.setColor(QPalette::Disabled, role, toColor(ui::colors::disabled));
     }
     return p;
-}
-
-std::shared_ptr<CameraBackend> camerasFor(const desktop::ProgramOptions& options) {
-    if (options.demo) return std::make_shared<DemoBackend>();
-    if (options.input) {
-        StreamOptions stream;
-        stream.paced = true;  // a file plays at its own frame rate, like a camera
-        return std::make_shared<StreamBackend>(*options.input, stream);
-    }
-#if LUMETRA_HAVE_V4L2
-    return std::make_shared<V4l2Backend>();
-#else
-    return std::make_shared<DemoBackend>();
-#endif
-}
-
-// The look given on the command line, read before any window opens.
-struct StartupLook {
-    std::optional<LoadedStyle> style;
-    int builtinIndex = -1;  // the style's built-in button, or -1 for a style file
-    std::optional<LoadedLut> lut;
-};
-
-// An unreadable style or LUT is a start-up error: the message goes to standard error.
-std::optional<StartupLook> readStartupLook(const desktop::ProgramOptions& options) {
-    StartupLook look;
-    try {
-        if (options.style) {
-            if (const std::optional<int> number = builtinStyleNumber(*options.style)) {
-                look.style = loadBuiltinStyle(*number);
-                look.builtinIndex = *number - kFirstBuiltinStyle;
-            } else {
-                look.style = loadStyleFile(*options.style);
-            }
-        }
-        if (options.lut) look.lut = loadLutFile(*options.lut);
-    } catch (const GradeFileError& error) {
-        std::cerr << "lumetra: " << text(kGradeEnglish, fileErrorText(error.kind));
-        if (!error.detail.empty()) std::cerr << " " << error.detail;
-        std::cerr << "\n";
-        return std::nullopt;
-    }
-    return look;
 }
 
 }  // namespace
@@ -103,13 +57,13 @@ std::optional<StartupLook> readStartupLook(const desktop::ProgramOptions& option
 int main(int argc, char** argv) {
     keepFrameBuffersAllocated();
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const desktop::ParsedOptions parsed = desktop::parseProgramOptions(arguments);
+    const launch::ParsedOptions parsed = launch::parseProgramOptions(arguments);
     if (parsed.error) {
-        std::cerr << "lumetra: " << *parsed.error << "\n" << desktop::programUsage();
+        std::cerr << "lumetra: " << *parsed.error << "\n" << launch::programUsage();
         return 1;
     }
     if (parsed.options.help) {
-        std::cout << desktop::programUsage();
+        std::cout << launch::programUsage();
         return 0;
     }
     if (parsed.options.version) {
@@ -117,8 +71,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::optional<StartupLook> look = readStartupLook(parsed.options);
-    if (!look) return 1;
+    // An unreadable style or LUT is a start-up error: the message goes to standard error.
+    ui::StartupLook look;
+    try {
+        look = ui::readStartupLook(parsed.options.style, parsed.options.lut);
+    } catch (const GradeFileError& error) {
+        std::cerr << "lumetra: " << ui::startupLookError(error, Language::english) << "\n";
+        return 1;
+    }
 
     QApplication::setApplicationName(QStringLiteral("lumetra"));
     QApplication::setDesktopFileName(QStringLiteral("org.lumetra.Lumetra"));
@@ -134,27 +94,21 @@ int main(int argc, char** argv) {
     app.setPalette(darkPalette());
     app.setWindowIcon(QIcon(QStringLiteral(":/lumetra/lumetra.png")));
 
-    ui::MainWindowOptions options;
+    qtshell::MainWindowOptions options;
     options.language = userInterfaceLanguage();
-    options.cameras = camerasFor(parsed.options);
-    std::unique_ptr<ui::MainWindow> window;
+    options.cameras = launch::camerasFor(parsed.options);
+    std::unique_ptr<qtshell::MainWindow> window;
     try {
-        window = std::make_unique<ui::MainWindow>(options);
+        window = std::make_unique<qtshell::MainWindow>(options);
     } catch (const std::exception&) {
         QMessageBox::critical(nullptr, QString::fromUtf8(fixed_texts::kAppName),
                               QString::fromUtf8(text(mainTexts(options.language), MainText::startupFailed)));
         return 1;
     }
-    if (look->style) {
-        const int mark = look->builtinIndex >= 0
-                             ? look->builtinIndex + 1
-                             : window->model().rememberStyle(*parsed.options.style, look->style->document.name);
-        window->applyStyle(*look->style, mark);
-    }
-    if (look->lut) window->setLut(*look->lut);
+    window->presenter().applyStartupLook(std::move(look));
     window->show();
     // Opened after the main window, so it starts on top of it.
-    if (parsed.options.openObsOutput) window->toggleObsOutput();
+    if (parsed.options.openObsOutput) window->presenter().toggleObsOutput();
     // Closing the main window ends the program, photo windows included.
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     window->setAttribute(Qt::WA_QuitOnClose, true);

@@ -19,4 +19,9 @@ PhotoFormat photoFormatForExtension(const std::filesystem::path& path);
 // counts as different files.
 bool isSourcePhoto(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// The format a graded photo is written in, from the destination's extension: a name that is
+// neither PNG nor JPEG (wrongType), or that is the source photo itself (sameAsSource), is
+// refused with a PhotoError naming the file, before any work is done.
+PhotoFormat photoOutputFormat(const std::filesystem::path& source, const std::filesystem::path& destination);
+
 }  // namespace lumetra

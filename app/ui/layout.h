@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "app/ui/controls.h"
+#include "app/ui/geometry.h"
 
 namespace lumetra::ui {
-
-struct Rect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    bool operator==(const Rect&) const = default;
-};
 
 struct SliderRects {
     Rect label;

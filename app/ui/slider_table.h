@@ -5,18 +5,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/texts/text_ref.h"
 #include "app/ui/controls.h"
+#include "app/ui/palette.h"
 
 namespace lumetra::ui {
-
-// A colour as red, green, blue bytes.
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-inline constexpr Rgb kPanel{38, 33, 41};
-inline constexpr Rgb kText{224, 224, 225};
 
 // How a trackbar is painted and reset: a gradient from `first` to `last`, through `middle`
 // when it has one, and the value a double-click sets.
@@ -29,12 +22,8 @@ struct TrackAppearance {
     bool operator==(const TrackAppearance&) const = default;
 };
 
-// Which text table a slider's label comes from.
-enum class TextTableId { main, grade, face, makeup, hsl, tools };
-
 struct SliderTraits {
-    TextTableId table;
-    int slot;
+    TextRef label;
     std::int32_t trackbarId;  // 0: none
     std::int32_t minimum;     // the maximum is always 100
     TrackAppearance appearance;

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "app/capture_api/preview_grade.h"
+#include "app/files/text_encoding.h"
 #include "app/texts/texts.h"
 #include "app/ui/capture_status.h"
 #include "app/ui/slider_table.h"
 #include "engine/analysis/auto_apply.h"
+#include "engine/analysis/skin_check_text.h"
 
 namespace lumetra::ui {
 
@@ -29,39 +31,31 @@ bool sameMakeup(const plab::style::StyleMakeup& a, const plab::style::StyleMakeu
            a.wingWidth == b.wingWidth && a.contour == b.contour;
 }
 
-// printf into a string, cut to the 127 characters a summary line may hold.
-template <class... Args>
-std::string formatLine(const char* format, Args... args) {
-    char line[128];
-    std::snprintf(line, sizeof line, format, args...);
-    return line;
-}
-
 }  // namespace
 
 WindowModel::WindowModel(Language language) : language_(language) { takeToolSnapshot(); }
 
 LayoutState WindowModel::layoutState() const {
     LayoutState s;
-    s.page = page;
-    s.tool = tool;
-    s.undoAvailable = undoAvailable;
-    s.skinCheck = skinPreview == SkinPreview::check;
-    s.hasUserStyles = !userStyles.empty();
-    s.styleHasLut = document.style.lut.has_value();
-    s.lutLoaded = lut != nullptr;
+    s.page = page_;
+    s.tool = tool_;
+    s.undoAvailable = undoAvailable_;
+    s.skinCheck = skinPreview_ == SkinPreview::check;
+    s.hasUserStyles = !userStyles_.empty();
+    s.styleHasLut = document_.style.lut.has_value();
+    s.lutLoaded = lut_ != nullptr;
     return s;
 }
 
 // ---- sliders and tools ------------------------------------------------------------------------
 
 std::int32_t* WindowModel::sliderField(Slider slider) {
-    plab::style::Style& style = document.style;
-    plab::style::HslAdjustment& hsl = style.hsl[static_cast<std::size_t>(hslChannel)];
+    plab::style::Style& style = document_.style;
+    plab::style::HslAdjustment& hsl = style.hsl[static_cast<std::size_t>(hslChannel_)];
     switch (slider) {
-        case Slider::exposure: return &correction.exposure;
-        case Slider::temperature: return &correction.temperature;
-        case Slider::tint: return &correction.tint;
+        case Slider::exposure: return &correction_.exposure;
+        case Slider::temperature: return &correction_.temperature;
+        case Slider::tint: return &correction_.tint;
         case Slider::contrast: return &style.contrast;
         case Slider::saturation: return &style.saturation;
         case Slider::sharpness: return &style.sharpness;
@@ -75,16 +69,16 @@ std::int32_t* WindowModel::sliderField(Slider slider) {
         case Slider::evenness: return &style.skinTone.evenness;
         case Slider::shield: return &style.skinTone.shield;
         case Slider::skinSaturation: return &style.zones.skin.saturation;
-        case Slider::lipstick: return &makeup.lips.strength;
-        case Slider::feather: return &makeup.lips.feather;
-        case Slider::blush: return &makeup.blush.strength;
-        case Slider::brows: return &makeup.brows;
-        case Slider::eyeliner: return &makeup.liner;
-        case Slider::lashes: return &makeup.lashes;
-        case Slider::wingLength: return &makeup.wingLength;
-        case Slider::wingLift: return &makeup.wingLift;
-        case Slider::wingWidth: return &makeup.wingWidth;
-        case Slider::contouring: return &makeup.contour;
+        case Slider::lipstick: return &makeup_.lips.strength;
+        case Slider::feather: return &makeup_.lips.feather;
+        case Slider::blush: return &makeup_.blush.strength;
+        case Slider::brows: return &makeup_.brows;
+        case Slider::eyeliner: return &makeup_.liner;
+        case Slider::lashes: return &makeup_.lashes;
+        case Slider::wingLength: return &makeup_.wingLength;
+        case Slider::wingLift: return &makeup_.wingLift;
+        case Slider::wingWidth: return &makeup_.wingWidth;
+        case Slider::contouring: return &makeup_.contour;
         case Slider::count: break;
     }
     return nullptr;
@@ -103,33 +97,33 @@ bool WindowModel::setSlider(Slider slider, std::int32_t value) {
 }
 
 bool WindowModel::sliderEnabled(Slider slider) const {
-    if (slider == Slider::transition) return document.style.skinProtection;
-    if (index(slider) >= index(Slider::lipstick)) return makeup.enabled;
+    if (slider == Slider::transition) return document_.style.skinProtection;
+    if (index(slider) >= index(Slider::lipstick)) return makeup_.enabled;
     return true;
 }
 
 TrackAppearance WindowModel::sliderAppearance(Slider slider) const {
     if (slider == Slider::hue || slider == Slider::hslSaturation || slider == Slider::lightness) {
-        return hslAppearance(slider, hslChannel);
+        return hslAppearance(slider, hslChannel_);
     }
     return sliderTraits(slider).appearance;
 }
 
 void WindowModel::takeToolSnapshot() {
-    for (int i = 0; i < kFrameSliders; ++i) snapshot.frame[static_cast<std::size_t>(i)] = sliderValue(frameSlider(i));
-    snapshot.hsl = document.style.hsl;
+    for (int i = 0; i < kFrameSliders; ++i) snapshot_.frame[static_cast<std::size_t>(i)] = sliderValue(frameSlider(i));
+    snapshot_.hsl = document_.style.hsl;
 }
 
 void WindowModel::selectTool(Tool next) {
-    tool = next;
+    tool_ = next;
     takeToolSnapshot();
 }
 
 void WindowModel::resetOrCancelTool(bool cancel) {
     const auto restore = [&](Slider s) {
-        *sliderField(s) = cancel ? snapshot.frame[index(s)] : 0;
+        *sliderField(s) = cancel ? snapshot_.frame[index(s)] : 0;
     };
-    switch (tool) {
+    switch (tool_) {
         case Tool::exposure:
             restore(Slider::exposure);
             break;
@@ -145,9 +139,9 @@ void WindowModel::resetOrCancelTool(bool cancel) {
             break;
         case Tool::hsl:
             if (cancel) {
-                document.style.hsl = snapshot.hsl;
+                document_.style.hsl = snapshot_.hsl;
             } else {
-                document.style.hsl[static_cast<std::size_t>(hslChannel)] = {};
+                document_.style.hsl[static_cast<std::size_t>(hslChannel_)] = {};
             }
             break;
         case Tool::detail:
@@ -161,10 +155,10 @@ void WindowModel::resetOrCancelTool(bool cancel) {
     if (cancel) selectTool(Tool::none);
 }
 
-void WindowModel::selectHslChannel(int channel) { hslChannel = std::clamp(channel, 0, plab::style::kHslChannelCount - 1); }
+void WindowModel::selectHslChannel(int channel) { hslChannel_ = std::clamp(channel, 0, plab::style::kHslChannelCount - 1); }
 
 bool WindowModel::hslChannelChanged(int channel) const {
-    const plab::style::HslAdjustment& a = document.style.hsl[static_cast<std::size_t>(channel)];
+    const plab::style::HslAdjustment& a = document_.style.hsl[static_cast<std::size_t>(channel)];
     return a.h != 0 || a.s != 0 || a.l != 0;
 }
 
@@ -187,83 +181,83 @@ std::string WindowModel::toolBadge(Tool which) const {
 
 // ---- Face and Makeup pages ----------------------------------------------------------------------
 
-void WindowModel::toggleSkinProtection() { document.style.skinProtection = !document.style.skinProtection; }
+void WindowModel::toggleSkinProtection() { document_.style.skinProtection = !document_.style.skinProtection; }
 
-void WindowModel::toggleMakeup() { makeup.enabled = !makeup.enabled; }
+void WindowModel::toggleMakeup() { makeup_.enabled = !makeup_.enabled; }
 
 void WindowModel::setMakeupColor(bool lips, plab::style::StyleColor color) {
-    (lips ? makeup.lips.color : makeup.blush.color) = color;
+    (lips ? makeup_.lips.color : makeup_.blush.color) = color;
 }
 
 void WindowModel::toggleSkinPreview(SkinPreview mode) {
-    skinPreview = skinPreview == mode ? SkinPreview::none : mode;
-    state.skin = SkinDiagnostics{};  // a stale mask must not be shown
-    skinSummaryText = skinSummary();
+    skinPreview_ = skinPreview_ == mode ? SkinPreview::none : mode;
+    state_.skin = SkinDiagnostics{};  // a stale mask must not be shown
+    skinSummaryText_ = skinSummary();
 }
 
 // ---- the grade ------------------------------------------------------------------------------------
 
-PreviewGrade WindowModel::currentGrade() const { return makePreviewGrade(document.style, correction, makeup, lut); }
+PreviewGrade WindowModel::currentGrade() const { return makePreviewGrade(document_.style, correction_, makeup_, lut_); }
 
 PreviewGrade WindowModel::updateGrade() {
     // A style keeps the window's makeup once either has any: a later save carries it.
-    if (document.style.makeup || !sameMakeup(makeup, plab::style::StyleMakeup{})) document.style.makeup = makeup;
+    if (document_.style.makeup || !sameMakeup(makeup_, plab::style::StyleMakeup{})) document_.style.makeup = makeup_;
     PreviewGrade grade = currentGrade();
-    faceWorkInUse = gradeNeedsFaceWork(grade.uniforms);
-    makeupTrackingInUse = makeupActive(makeup);
+    faceWorkInUse_ = gradeNeedsFaceWork(grade.uniforms);
+    makeupTrackingInUse_ = makeupActive(makeup_);
     return grade;
 }
 
 // ---- styles and LUT ---------------------------------------------------------------------------------
 
 void WindowModel::applyStyle(LoadedStyle loaded, int mark) {
-    document = std::move(loaded.document);
-    makeup = document.style.makeup.value_or(plab::style::StyleMakeup{});
-    lut = std::move(loaded.lut);
+    document_ = std::move(loaded.document);
+    makeup_ = document_.style.makeup.value_or(plab::style::StyleMakeup{});
+    lut_ = std::move(loaded.lut);
     markStyle(mark);
-    undoAvailable = false;
-    autoStatusText.clear();
+    undoAvailable_ = false;
+    autoStatusText_.clear();
     takeToolSnapshot();
 }
 
 int WindowModel::rememberStyle(const std::filesystem::path& path, const std::string& name) {
-    for (std::size_t i = 0; i < userStyles.size(); ++i) {
-        if (userStyles[i].path == path) return kFirstUserMark + static_cast<int>(i);
+    for (std::size_t i = 0; i < userStyles_.size(); ++i) {
+        if (userStyles_[i].path == path) return kFirstUserMark + static_cast<int>(i);
     }
-    userStyles.push_back({path, name.empty() ? path.stem().string() : name});
-    return kFirstUserMark + static_cast<int>(userStyles.size() - 1);
+    userStyles_.push_back({path, name.empty() ? utf8FromPath(path.stem()) : name});
+    return kFirstUserMark + static_cast<int>(userStyles_.size() - 1);
 }
 
 plab::style::StyleDocument WindowModel::documentToSave(const std::filesystem::path& path) const {
-    plab::style::StyleDocument copy = document;
-    copy.name = path.stem().string();
+    plab::style::StyleDocument copy = document_;
+    copy.name = utf8FromPath(path.stem());
     return copy;
 }
 
 void WindowModel::setLut(LoadedLut loaded) {
-    document.style.lut = std::move(loaded.reference);
-    lut = std::move(loaded.lut);
+    document_.style.lut = std::move(loaded.reference);
+    lut_ = std::move(loaded.lut);
 }
 
 void WindowModel::removeLut() {
-    document.style.lut.reset();
-    lut.reset();
+    document_.style.lut.reset();
+    lut_.reset();
 }
 
 bool WindowModel::setLutAmount(std::int32_t amount) {
-    if (!lut || !document.style.lut) return false;
+    if (!lut_ || !document_.style.lut) return false;
     const std::int32_t clamped = std::clamp(amount, 0, 100);
-    if (document.style.lut->amount == clamped) return false;
-    document.style.lut->amount = clamped;
+    if (document_.style.lut->amount == clamped) return false;
+    document_.style.lut->amount = clamped;
     return true;
 }
 
-std::int32_t WindowModel::lutAmount() const { return document.style.lut ? document.style.lut->amount : 100; }
+std::int32_t WindowModel::lutAmount() const { return document_.style.lut ? document_.style.lut->amount : 100; }
 
 void WindowModel::resetStyle() { applyStyle(LoadedStyle{}, 0); }
 
 void WindowModel::resetAll() {
-    correction = {};
+    correction_ = {};
     resetStyle();
 }
 
@@ -271,38 +265,38 @@ void WindowModel::resetAll() {
 
 SnapshotChanges WindowModel::takeSnapshot(CameraState next) {
     SnapshotChanges c;
-    const CameraState& prev = state;
+    const CameraState& prev = state_;
     const bool devicesChanged = next.devices != prev.devices;
     c.cameraSelector = devicesChanged || next.deviceId != prev.deviceId || next.status != prev.status;
     c.modeSelector = next.status != prev.status || next.modes != prev.modes || next.requestedMode != prev.requestedMode;
     c.modeInfo = next.activeMode != prev.activeMode || next.fps != prev.fps || next.switchedToAuto != prev.switchedToAuto;
     if (next.status != prev.status || next.error != prev.error) {
         std::string line = captureStatusLine(next.status, next.error, language_);
-        c.statusText = line != statusText;
-        statusText = std::move(line);
+        c.statusText = line != statusText_;
+        statusText_ = std::move(line);
     }
     if (next.autoRunning != prev.autoRunning || next.status != prev.status) {
         c.autoControls = true;
-        autoStatusText = next.autoRunning ? text(gradeTexts(language_), GradeText::autoRunning) : "";
+        autoStatusText_ = next.autoRunning ? text(gradeTexts(language_), GradeText::autoRunning) : "";
     }
     c.faceStatus = next.faceStatus != prev.faceStatus || c.statusText;
     c.makeupStatus = next.makeupStatus != prev.makeupStatus || c.statusText;
     c.frame = next.frame != prev.frame || c.statusText;
     std::optional<plab::analysis::AutoResult> result = std::move(next.autoResult);
-    state = std::move(next);
+    state_ = std::move(next);
 
-    if (skinPreview == SkinPreview::check) skinSummaryText = skinSummary();
+    if (skinPreview_ == SkinPreview::check) skinSummaryText_ = skinSummary();
     if (result) {
         plab::analysis::AutoResult previous;
         const GradeTexts& texts = gradeTexts(language_);
-        if (plab::analysis::applyAutoValues(*result, correction, document.style, &previous)) {
-            undoValues = previous;
-            undoAvailable = true;
+        if (plab::analysis::applyAutoValues(*result, correction_, document_.style, &previous)) {
+            undoValues_ = previous;
+            undoAvailable_ = true;
             takeToolSnapshot();
-            autoStatusText = text(texts, GradeText::autoApplied);
+            autoStatusText_ = text(texts, GradeText::autoApplied);
             c.autoApplied = true;
         } else {
-            autoStatusText = text(texts, GradeText::autoUnchanged);
+            autoStatusText_ = text(texts, GradeText::autoUnchanged);
         }
         c.autoControls = true;
     }
@@ -310,61 +304,61 @@ SnapshotChanges WindowModel::takeSnapshot(CameraState next) {
 }
 
 void WindowModel::undoAuto() {
-    if (!undoAvailable) return;
-    plab::analysis::applyAutoValues(undoValues, correction, document.style);
-    undoAvailable = false;
-    autoStatusText.clear();
-    selectTool(tool);
+    if (!undoAvailable_) return;
+    plab::analysis::applyAutoValues(undoValues_, correction_, document_.style);
+    undoAvailable_ = false;
+    autoStatusText_.clear();
+    selectTool(tool_);
 }
 
 // ---- texts ---------------------------------------------------------------------------------------------------
 
 std::string WindowModel::cameraNameOf(const std::string& id) const {
-    for (const CameraDevice& device : state.devices) {
+    for (const CameraDevice& device : state_.devices) {
         if (device.id == id) return device.name;
     }
     return fixed_texts::kNoCamera;
 }
 
 std::string WindowModel::cameraSelectorText() const {
-    if (state.devices.empty()) {
-        return state.status == CaptureStatus::searching ? text(mainTexts(language_), MainText::lookingForCameras)
+    if (state_.devices.empty()) {
+        return state_.status == CaptureStatus::searching ? text(mainTexts(language_), MainText::lookingForCameras)
                                                         : fixed_texts::kNoCamera;
     }
-    return cameraNameOf(state.deviceId);
+    return cameraNameOf(state_.deviceId);
 }
 
 bool WindowModel::cameraSelectorEnabled() const {
-    return state.status != CaptureStatus::searching && !state.devices.empty();
+    return state_.status != CaptureStatus::searching && !state_.devices.empty();
 }
 
 std::string WindowModel::modeSelectorText() const {
-    return state.requestedMode ? cameraModeName(*state.requestedMode) : text(mainTexts(language_), MainText::autoMode);
+    return state_.requestedMode ? cameraModeName(*state_.requestedMode) : text(mainTexts(language_), MainText::autoMode);
 }
 
-bool WindowModel::modeSelectorEnabled() const { return !state.modes.empty() && state.status == CaptureStatus::live; }
+bool WindowModel::modeSelectorEnabled() const { return !state_.modes.empty() && state_.status == CaptureStatus::live; }
 
 std::string WindowModel::modeInfoText() const {
     const MainTexts& texts = mainTexts(language_);
     std::vector<std::string> lines;
-    if (state.activeMode) lines.push_back(std::string(text(texts, MainText::cameraLabel)) + "  " + cameraModeName(*state.activeMode));
-    if (state.fps > 0) {
-        lines.push_back(std::string(text(texts, MainText::previewRate)) + "  " + std::to_string(state.fps) +
+    if (state_.activeMode) lines.push_back(std::string(text(texts, MainText::cameraLabel)) + "  " + cameraModeName(*state_.activeMode));
+    if (state_.fps > 0) {
+        lines.push_back(std::string(text(texts, MainText::previewRate)) + "  " + std::to_string(state_.fps) +
                         fixed_texts::kFpsSuffix);
     }
-    if (state.switchedToAuto) lines.push_back(text(texts, MainText::switchedToAuto));
+    if (state_.switchedToAuto) lines.push_back(text(texts, MainText::switchedToAuto));
     std::string joined;
     for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
     return joined;
 }
 
-bool WindowModel::autoEnabled() const { return state.status == CaptureStatus::live && !state.autoRunning; }
+bool WindowModel::autoEnabled() const { return state_.status == CaptureStatus::live && !state_.autoRunning; }
 
 std::string WindowModel::faceStatusText() const {
-    if (!faceWorkInUse && skinPreview == SkinPreview::none) return {};
+    if (!faceWorkInUse_ && skinPreview_ == SkinPreview::none) return {};
     const FaceTexts& texts = faceTexts(language_);
-    if (state.status != CaptureStatus::live) return text(texts, FaceText::waitingForCamera);
-    switch (state.faceStatus) {
+    if (state_.status != CaptureStatus::live) return text(texts, FaceText::waitingForCamera);
+    switch (state_.faceStatus) {
         case FaceStatus::searching: return text(texts, FaceText::lookingForFace);
         case FaceStatus::detected: return text(texts, FaceText::faceDetected);
         case FaceStatus::unavailable: return text(texts, FaceText::faceDetectionUnavailable);
@@ -373,70 +367,53 @@ std::string WindowModel::faceStatusText() const {
 }
 
 std::string WindowModel::makeupStatusText() const {
-    if (!makeupTrackingInUse) return {};
+    if (!makeupTrackingInUse_) return {};
     const FaceTexts& texts = faceTexts(language_);
-    if (state.status != CaptureStatus::live) return text(texts, FaceText::waitingForCamera);
-    if (state.makeupStatus == 1) return text(texts, FaceText::faceDetected);
-    if (state.makeupStatus == 2) return text(makeupTexts(language_), MakeupText::couldNotStart);
+    if (state_.status != CaptureStatus::live) return text(texts, FaceText::waitingForCamera);
+    if (state_.makeupStatus == 1) return text(texts, FaceText::faceDetected);
+    if (state_.makeupStatus == 2) return text(makeupTexts(language_), MakeupText::couldNotStart);
     return text(texts, FaceText::lookingForFace);
 }
 
 std::string WindowModel::lutNameText() const {
     const GradeTexts& texts = gradeTexts(language_);
-    if (!document.style.lut) return text(texts, GradeText::noLut);
-    const std::string& file = document.style.lut->file;
-    return lut ? file : std::string(text(texts, GradeText::missingLut)) + fixed_texts::kSeparator + file;
+    if (!document_.style.lut) return text(texts, GradeText::noLut);
+    const std::string& file = document_.style.lut->file;
+    return lut_ ? file : std::string(text(texts, GradeText::missingLut)) + fixed_texts::kSeparator + file;
 }
 
 std::string WindowModel::myStylesText() const {
-    const auto user = static_cast<std::size_t>(markedStyle - kFirstUserMark);
-    if (markedStyle >= kFirstUserMark && user < userStyles.size()) return userStyles[user].name;
+    const auto user = static_cast<std::size_t>(markedStyle_ - kFirstUserMark);
+    if (markedStyle_ >= kFirstUserMark && user < userStyles_.size()) return userStyles_[user].name;
     return text(gradeTexts(language_), GradeText::myStyles);
 }
 
 std::string WindowModel::skinProtectionText() const {
-    return text(faceTexts(language_), document.style.skinProtection ? FaceText::skinProtectionOn : FaceText::skinProtectionOff);
+    return text(faceTexts(language_), document_.style.skinProtection ? FaceText::skinProtectionOn : FaceText::skinProtectionOff);
 }
 
 std::string WindowModel::makeupToggleText() const {
-    return text(makeupTexts(language_), makeup.enabled ? MakeupText::makeupOn : MakeupText::makeupOff);
+    return text(makeupTexts(language_), makeup_.enabled ? MakeupText::makeupOn : MakeupText::makeupOff);
 }
 
 std::string WindowModel::checkSkinText() const {
-    return text(faceTexts(language_), skinPreview == SkinPreview::check ? FaceText::closeSkinCheck : FaceText::checkSkin);
+    return text(faceTexts(language_), skinPreview_ == SkinPreview::check ? FaceText::closeSkinCheck : FaceText::checkSkin);
 }
 
 std::string WindowModel::skinMaskText() const {
-    return text(faceTexts(language_), skinPreview == SkinPreview::mask ? FaceText::hideSkinMask : FaceText::showSkinMask);
+    return text(faceTexts(language_), skinPreview_ == SkinPreview::mask ? FaceText::hideSkinMask : FaceText::showSkinMask);
 }
 
 std::string WindowModel::obsToggleText() const {
-    return text(mainTexts(language_), obsOpen ? MainText::closeObsOutput : MainText::openObsOutput);
+    return text(mainTexts(language_), obsOpen_ ? MainText::closeObsOutput : MainText::openObsOutput);
 }
 
 std::string WindowModel::skinSummary() const {
-    if (skinPreview != SkinPreview::check || state.status != CaptureStatus::live ||
-        state.faceStatus != FaceStatus::detected || state.skin.preview != SkinPreview::check) {
+    if (skinPreview_ != SkinPreview::check || state_.status != CaptureStatus::live ||
+        state_.faceStatus != FaceStatus::detected || state_.skin.preview != SkinPreview::check) {
         return {};
     }
-    const FaceTexts& texts = faceTexts(language_);
-    if (!state.skin.summary) return text(texts, FaceText::notEnoughSamples);
-    const plab::skin::SkinSummary& s = *state.skin.summary;
-    std::string hue;
-    if (s.chroma < 0.015f) {
-        hue = text(texts, FaceText::littleColor);
-    } else if (s.hueZone != 0) {
-        hue = formatLine(text(texts, s.hueShift > 0 ? FaceText::yellowGreenShift : FaceText::redMagentaShift),
-                         static_cast<double>(std::abs(s.hueShift)));
-    } else {
-        hue = text(texts, FaceText::hueInRange);
-    }
-    std::string summary = hue + "\n" + formatLine(text(texts, FaceText::saturationChange),
-                                                   static_cast<double>((s.chromaRatio - 1.0f) * 100.0f));
-    if (s.clipShare > 0.01f) {
-        summary += "\n" + formatLine(text(texts, FaceText::clippedHighlights), static_cast<double>(s.clipShare * 100.0f));
-    }
-    return summary;
+    return plab::skin::skinCheckText(state_.skin.summary, faceTexts(language_));
 }
 
 // ---- free functions ---------------------------------------------------------------------------------------------

@@ -58,29 +58,32 @@ public:
 
     Language language() const { return language_; }
 
-    // ---- state ----------------------------------------------------------------------------
-    plab::style::SceneCorrection correction;
-    plab::style::StyleDocument document;
-    plab::style::StyleMakeup makeup;
-    std::shared_ptr<const plab::lut::CubeLut> lut;
-    plab::analysis::AutoResult undoValues;
-    bool undoAvailable = false;
-    std::vector<UserStyle> userStyles;
-    int markedStyle = 0;
-    int hslChannel = 0;
-    Page page = Page::frame;
-    Tool tool = Tool::exposure;
-    ToolSnapshot snapshot;
-    std::string statusText;
-    std::string autoStatusText;
-    std::string skinSummaryText;
-    SkinPreview skinPreview = SkinPreview::none;
-    bool faceWorkInUse = true;
-    bool makeupTrackingInUse = false;
-    CameraState state;
-    bool obsOpen = false;
+    // ---- state, read ----------------------------------------------------------------------
+    const plab::style::SceneCorrection& correction() const { return correction_; }
+    const plab::style::StyleDocument& document() const { return document_; }
+    const plab::style::StyleMakeup& makeup() const { return makeup_; }
+    const std::shared_ptr<const plab::lut::CubeLut>& lut() const { return lut_; }
+    bool undoAvailable() const { return undoAvailable_; }
+    const std::vector<UserStyle>& userStyles() const { return userStyles_; }
+    int markedStyle() const { return markedStyle_; }
+    int hslChannel() const { return hslChannel_; }
+    Page page() const { return page_; }
+    Tool tool() const { return tool_; }
+    const std::string& statusText() const { return statusText_; }
+    const std::string& autoStatusText() const { return autoStatusText_; }
+    const std::string& skinSummaryText() const { return skinSummaryText_; }
+    SkinPreview skinPreview() const { return skinPreview_; }
+    bool faceWorkInUse() const { return faceWorkInUse_; }
+    bool makeupTrackingInUse() const { return makeupTrackingInUse_; }
+    // The capture state last read.
+    const CameraState& state() const { return state_; }
+    bool obsOpen() const { return obsOpen_; }
 
     LayoutState layoutState() const;
+
+    // ---- pages and the OBS window ------------------------------------------------------------
+    void selectPage(Page page) { page_ = page; }
+    void setObsOpen(bool open) { obsOpen_ = open; }
 
     // ---- sliders and tools ----------------------------------------------------------------
     std::int32_t sliderValue(Slider slider) const;
@@ -113,15 +116,15 @@ public:
     // ---- styles and LUT ---------------------------------------------------------------------
     void applyStyle(LoadedStyle loaded, int mark);
     int rememberStyle(const std::filesystem::path& path, const std::string& name);
-    void markStyle(int mark) { markedStyle = mark; }
+    void markStyle(int mark) { markedStyle_ = mark; }
     // A style document ready to save under path: the current one named after the file.
     plab::style::StyleDocument documentToSave(const std::filesystem::path& path) const;
     void setLut(LoadedLut loaded);
     void removeLut();
     bool setLutAmount(std::int32_t amount);
     std::int32_t lutAmount() const;
-    bool lutStrengthEnabled() const { return lut != nullptr; }
-    bool removeLutEnabled() const { return document.style.lut.has_value(); }
+    bool lutStrengthEnabled() const { return lut_ != nullptr; }
+    bool removeLutEnabled() const { return document_.style.lut.has_value(); }
     void resetAll();
     void resetStyle();
 
@@ -155,6 +158,26 @@ private:
     std::string cameraNameOf(const std::string& id) const;
 
     Language language_;
+    plab::style::SceneCorrection correction_;
+    plab::style::StyleDocument document_;
+    plab::style::StyleMakeup makeup_;
+    std::shared_ptr<const plab::lut::CubeLut> lut_;
+    plab::analysis::AutoResult undoValues_;
+    bool undoAvailable_ = false;
+    std::vector<UserStyle> userStyles_;
+    int markedStyle_ = 0;
+    int hslChannel_ = 0;
+    Page page_ = Page::frame;
+    Tool tool_ = Tool::exposure;
+    ToolSnapshot snapshot_;
+    std::string statusText_;
+    std::string autoStatusText_;
+    std::string skinSummaryText_;
+    SkinPreview skinPreview_ = SkinPreview::none;
+    bool faceWorkInUse_ = true;
+    bool makeupTrackingInUse_ = false;
+    CameraState state_;
+    bool obsOpen_ = false;
 };
 
 // "1920 × 1080 · 30 FPS", "1280 × 720 · 29.97 FPS", or the size alone without a rate.

@@ -1,8 +1,7 @@
 #pragma once
-// The main window: the live preview, the tools panel under it and the four-page sidebar.
-// Its state and every decision live in WindowModel; this class creates the widgets, places
-// them by the layout, paints them, and turns clicks into model calls and grades for the
-// capture engine.
+// The main window in Qt Widgets: one widget per control of ui::controlSpec, placed, shown
+// and painted as the presenter says, with every event forwarded to it. Every decision lives
+// in ui::MainPresenter.
 
 #include <QLabel>
 #include <QPointer>
@@ -12,48 +11,39 @@
 
 #include "app/capture/camera_capture.h"
 #include "app/texts/language.h"
-#include "app/ui/controls.h"
-#include "app/ui/window_model.h"
-#include "app/window/gradient_track.h"
-#include "app/window/number_field.h"
+#include "app/ui/main_presenter.h"
+#include "app/ui/main_view.h"
 #include "app/window/obs_output.h"
-#include "app/window/dialogs.h"
-#include "app/window/painted_widgets.h"
+#include "app/window/qt_dialogs.h"
+#include "app/window/widgets.h"
 
-namespace lumetra::ui {
+namespace lumetra::qtshell {
 
 struct MainWindowOptions {
     Language language = Language::english;
     std::shared_ptr<CameraBackend> cameras;  // where the pictures come from
     CaptureOptions capture;
-    std::shared_ptr<Dialogs> dialogs;  // Qt's own when empty
+    std::shared_ptr<ui::Dialogs> dialogs;  // answers every window's questions; Qt's when empty
 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private ui::MainView {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowOptions options);
     ~MainWindow() override;
 
-    // ---- for the shell's tests -----------------------------------------------------------
-    WindowModel& model() { return model_; }
-    QWidget* control(Control c) const { return controls_[index(c)]; }
-    QLabel* sliderLabel(Slider s) const { return sliders_[index(s)].label; }
-    NumberField* sliderField(Slider s) const { return sliders_[index(s)].field; }
-    GradientTrack* sliderTrack(Slider s) const { return sliders_[index(s)].track; }
-    ObsOutputWindow* obsOutput() const { return obs_; }
-    CameraCapture* capture() const { return capture_.get(); }
-    // How many capture notifications have been answered with a snapshot.
-    int snapshotsTaken() const { return snapshotsTaken_; }
+    ui::MainPresenter& presenter() { return presenter_; }
 
-    void toggleObsOutput();
-    // The style and LUT commands, also reached by dropping files on the window.
-    void applyBuiltinStyle(int index);
-    void importStyle(const std::filesystem::path& path);
-    void importLut(const std::filesystem::path& path);
-    // A look given on the command line, applied as the Styles page would apply it.
-    void applyStyle(LoadedStyle loaded, int mark);
-    void setLut(LoadedLut loaded);
+    // ---- for the shell's tests -----------------------------------------------------------
+    ui::WindowModel& model() { return presenter_.model(); }
+    QWidget* control(ui::Control c) const { return controls_[ui::index(c)]; }
+    QLabel* sliderLabel(ui::Slider s) const { return sliders_[ui::index(s)].label; }
+    NumberField* sliderField(ui::Slider s) const { return sliders_[ui::index(s)].field; }
+    GradientTrack* sliderTrack(ui::Slider s) const { return sliders_[ui::index(s)].track; }
+    ObsOutputWindow* obsOutput() const { return obs_; }
+    CaptureEngine* capture() const { return presenter_.engine(); }
+    int snapshotsTaken() const { return presenter_.snapshotsTaken(); }
+    void toggleObsOutput() { presenter_.toggleObsOutput(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,55 +59,31 @@ private:
         GradientTrack* track = nullptr;
     };
 
-    void createControls();
-    void createControl(Control c);
-    void createSlider(Slider s);
-    FlatButton* button(Control c, const std::string& text);
-    QLabel* label(Control c, const std::string& text, bool heading, bool wrap);
+    void createControl(ui::Control c);
+    void createSlider(ui::Slider s);
+    QLabel* label(const std::string& text, ui::FontRole font, ui::Rgb color, Qt::Alignment alignment, bool wrap);
 
-    // Placing and showing.
-    void layoutControls();
-    void syncSliders();
-    void syncSlider(Slider s);
-    void syncTexts();
-    void syncAll();
-    void sendGrade();
+    // ui::MainView
+    void setText(ui::Control control, const std::string& text) override;
+    void setEnabled(ui::Control control, bool enabled) override;
+    void place(ui::Control control, const ui::Rect& rect, bool visible) override;
+    void placeSlider(ui::Slider slider, const ui::SliderRects& rects, bool visible) override;
+    void showSlider(ui::Slider slider, std::int32_t value, const ui::TrackAppearance& appearance, bool enabled) override;
+    void showStrength(std::int32_t value, bool enabled) override;
+    void repaint(ui::Control control) override;
+    void repaintWindow() override;
+    int popup(ui::Control anchor, const std::vector<std::string>& items, int checked) override;
+    bool openObsOutput(const SharedFrame& frame) override;
+    void closeObsOutput() override;
+    void publishObsFrame(const SharedFrame& frame) override;
+    void openPhotoWindow(const PreviewGrade& grade, const std::filesystem::path& photo) override;
 
-    // Events from the controls and the capture engine.
-    void onClicked(Control c);
-    void onTrackMoved(Slider s, int value);
-    void onFieldCommitted(Slider s);
-    void onStrengthMoved(int value);
-    void onStrengthCommitted();
-    void onCaptureNotification();
-    void chooseCamera();
-    void chooseCameraMode();
-    void openTool(Tool tool);
-    void closeObsOutput();
-    void onStyleCommand(Control c);
-    void chooseUserStyle();
-    void saveStyle();
-    void exportLook();
-    void chooseMakeupColor(bool lips);
-    // Runs a file command; a file error ends it with a warning and changes nothing.
-    template <class Command>
-    void fileCommand(Command&& command);
-
-    // Painting (window_painting.cpp).
-    void paintButton(QPainter& painter, Control c, const FlatButton& b) const;
-    void paintToolButton(QPainter& painter, Tool tool, const FlatButton& b) const;
-    void paintChannelButton(QPainter& painter, int channel, const FlatButton& b) const;
-    void paintActionButton(QPainter& painter, Control c, const FlatButton& b) const;
-    void paintPreview(QPainter& painter, const QRect& rect) const;
-
-    WindowModel model_;
     MainWindowOptions options_;
-    std::array<QWidget*, kControlCount> controls_{};
-    std::array<SliderWidgets, kSliderCount> sliders_{};
-    std::unique_ptr<CameraCapture> capture_;
+    QtDialogs ownDialogs_{this};
+    ui::MainPresenter presenter_;
+    std::array<QWidget*, ui::kControlCount> controls_{};
+    std::array<SliderWidgets, ui::kSliderCount> sliders_{};
     QPointer<ObsOutputWindow> obs_;
-    std::shared_ptr<Dialogs> dialogs_;
-    int snapshotsTaken_ = 0;
 };
 
-}  // namespace lumetra::ui
+}  // namespace lumetra::qtshell

@@ -4,47 +4,41 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <algorithm>
 
-#include "app/window/video_frame.h"
+#include "app/ui/video_frame.h"
+#include "app/window/qt_canvas.h"
 
-namespace lumetra::ui {
+namespace lumetra::qtshell {
 
-ObsOutputWindow::ObsOutputWindow(QWidget* owner, SharedFrame frame) : QWidget(nullptr), frame_(std::move(frame)) {
-    setWindowTitle(QString::fromUtf8(kObsOutputTitle));
+ObsOutputWindow::ObsOutputWindow(QWidget* owner, SharedFrame frame) : QWidget(nullptr), shown_(std::move(frame)) {
+    setWindowTitle(qs(ui::kObsOutputTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Never transparent, so a compositor-based capture always sees the picture.
     setAttribute(Qt::WA_NoSystemBackground, false);
     setAttribute(Qt::WA_TranslucentBackground, false);
     setWindowIcon(owner != nullptr ? owner->windowIcon() : QIcon());
-    const int width = frame_ ? frame_->width : kObsDefaultWidth;
-    const int height = frame_ ? frame_->height : kObsDefaultHeight;
-    sizeFor(width, height);
     setMinimumSize(1, 1);
-
-    // Beside the main window, kept inside the work area of its screen.
-    QPoint position = owner != nullptr ? owner->frameGeometry().topLeft() + QPoint(24, 48) : QPoint(0, 0);
-    if (const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        position.setX(std::clamp(position.x(), work.left(), std::max(work.left(), work.right() + 1 - width)));
-        position.setY(std::clamp(position.y(), work.top(), std::max(work.top(), work.bottom() + 1 - height)));
-    }
-    move(position);
+    const QPoint ownerAt = owner != nullptr ? owner->frameGeometry().topLeft() : QPoint(-24, -48);
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
+    const ui::Rect placed = ui::obsOutputPlacement(ownerAt.x(), ownerAt.y(), shown_.width(), shown_.height(),
+                                                   {work.x(), work.y(), work.width(), work.height()});
+    resize(placed.width, placed.height);
+    move(placed.x, placed.y);
 }
 
-void ObsOutputWindow::sizeFor(int width, int height) { resize(width, height); }
-
 void ObsOutputWindow::publish(const SharedFrame& frame) {
-    if (frame == frame_) return;
-    frame_ = frame;
-    if (frame_ && (frame_->width != width() || frame_->height != height())) sizeFor(frame_->width, frame_->height);
+    if (!shown_.publish(frame).repaint) return;
+    // The size is asserted with every new frame, also after a window manager changed it.
+    if (frame && size() != QSize(shown_.width(), shown_.height())) resize(shown_.width(), shown_.height());
     update();
 }
 
 void ObsOutputWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    drawVideoFrame(painter, rect(), frame_.get());
+    QtCanvas canvas(painter);
+    ui::drawVideoFrame(canvas, {0, 0, width(), height()}, shown_.frame().get());
 }
 
 void ObsOutputWindow::closeEvent(QCloseEvent* event) {
@@ -52,4 +46,4 @@ void ObsOutputWindow::closeEvent(QCloseEvent* event) {
     Q_EMIT closed();
 }
 
-}  // namespace lumetra::ui
+}  // namespace lumetra::qtshell

@@ -1,50 +1,30 @@
 #pragma once
-// A photo window: the source photo and the graded one side by side, graded at full
-// resolution on a background thread with the grade of the moment the window was opened, and
-// exported as PNG or JPEG on another, never over the source and never half-written. Any
-// number may be open; each polls its work every 50 ms and never blocks.
+// A photo window: a Qt window around a ui::PhotoSession, which holds everything it decides.
+// Any number may be open; each deletes itself when closed.
 
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
-#include <future>
 #include <memory>
-#include <thread>
-#include <vector>
 
-class QMimeData;
+#include "app/ui/dialogs.h"
+#include "app/ui/photo_session.h"
+#include "app/window/qt_dialogs.h"
+#include "app/window/widgets.h"
 
-#include "app/capture_api/capture_state.h"
-#include "app/photo/photo_decode.h"
-#include "app/photo/photo_thumbnail.h"
-#include "app/texts/language.h"
-#include "app/window/dialogs.h"
-#include "app/window/painted_widgets.h"
-
-namespace lumetra::ui {
-
-// What loading makes; immutable once made, shared with a running export.
-struct PhotoResult {
-    plab::pipeline::Image8 graded;
-    std::vector<std::uint8_t> alpha;
-    PhotoThumbnail source;
-    PhotoThumbnail gradedThumbnail;
-};
+namespace lumetra::qtshell {
 
 class PhotoWindow : public QWidget {
     Q_OBJECT
 public:
+    // Starts loading at once. `dialogs` answers the window's questions (Qt's, owned by this
+    // window, when null).
     PhotoWindow(QWidget* owner, PreviewGrade grade, Language language, std::filesystem::path source,
-                std::shared_ptr<Dialogs> dialogs);
-    ~PhotoWindow() override;
+                std::shared_ptr<ui::Dialogs> dialogs);
 
-    const QString& status() const { return status_; }
-    bool loaded() const { return result_ != nullptr; }
-    bool exporting() const { return exportFuture_.valid(); }
+    const ui::PhotoSession& session() const { return session_; }
     FlatButton* exportButton() const { return export_; }
-    const std::filesystem::path& source() const { return source_; }
-
-    // Asks where to export and starts writing there (the Export button).
+    // The Export button.
     void exportPhoto();
 
 protected:
@@ -56,32 +36,18 @@ protected:
 
 private:
     void poll();
-    void setStatus(const QString& status);
-    void paintExportButton(QPainter& painter, const FlatButton& button) const;
+    void showState();
+    ui::Dialogs& dialogs() { return givenDialogs_ ? *givenDialogs_ : ownDialogs_; }
 
-    PreviewGrade grade_;
-    Language language_;
-    std::filesystem::path source_;
-    std::shared_ptr<Dialogs> dialogs_;
+    ui::PhotoSession session_;
+    std::shared_ptr<ui::Dialogs> givenDialogs_;
+    QtDialogs ownDialogs_{this};
     FlatButton* export_ = nullptr;
     QTimer timer_;
-    QString status_;
-    std::future<std::shared_ptr<const PhotoResult>> load_;
-    std::future<void> exportFuture_;
-    std::thread exportThread_;
-    std::shared_ptr<const PhotoResult> result_;
 };
 
-// Opens a photo window for `photo`, or asks for one first when it is empty. Returns the new
-// window (it deletes itself when closed), or null when nothing was chosen.
-PhotoWindow* openPhotoEditor(QWidget* owner, const PreviewGrade& grade, Language language,
-                             const std::shared_ptr<Dialogs>& dialogs, std::filesystem::path photo = {});
+// Opens and shows a photo window (it deletes itself when closed).
+PhotoWindow* openPhotoWindow(QWidget* owner, const PreviewGrade& grade, Language language,
+                             const std::filesystem::path& photo, std::shared_ptr<ui::Dialogs> dialogs);
 
-// Whether a dropped file is a photo, a LUT or a style, judged by its extension.
-enum class DroppedFile { photo, lut, style, other };
-DroppedFile droppedFileKind(const std::filesystem::path& path);
-
-// The local files of a drop, in order.
-std::vector<std::filesystem::path> droppedFiles(const QMimeData* mime);
-
-}  // namespace lumetra::ui
+}  // namespace lumetra::qtshell

@@ -9,6 +9,27 @@
 namespace lumetra::ui {
 namespace {
 
+CameraState liveState() {
+    CameraState s;
+    s.status = CaptureStatus::live;
+    s.devices = {{"a", "Camera A"}};
+    s.deviceId = "a";
+    s.modes = {{640, 480, 30, 1}};
+    s.activeMode = CameraMode{640, 480, 30, 1};
+    s.fps = 30;
+    s.frame = std::make_shared<PreviewFrame>();
+    return s;
+}
+
+// A live state carrying an auto result that sets the exposure.
+CameraState autoApplied(std::int32_t exposure) {
+    CameraState s = liveState();
+    plab::analysis::AutoResult result;
+    result.slots[static_cast<std::size_t>(plab::analysis::AutoSlot::exposure)] = exposure;
+    s.autoResult = result;
+    return s;
+}
+
 TEST(StatusTexts, EveryCaptureStateAndCode) {
     struct Case {
         CaptureStatus status;
@@ -56,13 +77,13 @@ TEST(NumberFields, ParseLikeStrtol) {
 TEST(Sliders, ClampToTheirRanges) {
     WindowModel model(Language::english);
     EXPECT_TRUE(model.setSlider(Slider::exposure, 250));
-    EXPECT_EQ(model.correction.exposure, 100);
+    EXPECT_EQ(model.correction().exposure, 100);
     EXPECT_TRUE(model.setSlider(Slider::highlights, 30));
     EXPECT_TRUE(model.setSlider(Slider::highlights, -50));  // 0..100
-    EXPECT_EQ(model.document.style.highlightRecovery, 0);
+    EXPECT_EQ(model.document().style.highlightRecovery, 0);
     EXPECT_FALSE(model.setSlider(Slider::evenness, -7));    // already at the bottom of 0..100
     EXPECT_TRUE(model.setSlider(Slider::lipstick, 60));
-    EXPECT_EQ(model.makeup.lips.strength, 60);
+    EXPECT_EQ(model.makeup().lips.strength, 60);
 }
 
 TEST(Tools, CancelRestoresTheOpenToolOnlyAndResetClearsIt) {
@@ -73,10 +94,10 @@ TEST(Tools, CancelRestoresTheOpenToolOnlyAndResetClearsIt) {
     model.setSlider(Slider::temperature, 40);
     model.setSlider(Slider::tint, -20);
     model.resetOrCancelTool(true);
-    EXPECT_EQ(model.correction.exposure, 30);
-    EXPECT_EQ(model.correction.temperature, 0);
-    EXPECT_EQ(model.correction.tint, 0);
-    EXPECT_EQ(model.tool, Tool::none);
+    EXPECT_EQ(model.correction().exposure, 30);
+    EXPECT_EQ(model.correction().temperature, 0);
+    EXPECT_EQ(model.correction().tint, 0);
+    EXPECT_EQ(model.tool(), Tool::none);
 
     model.selectTool(Tool::hsl);
     model.selectHslChannel(2);
@@ -84,11 +105,11 @@ TEST(Tools, CancelRestoresTheOpenToolOnlyAndResetClearsIt) {
     model.selectHslChannel(5);
     model.setSlider(Slider::lightness, -15);
     model.resetOrCancelTool(false);  // only the selected channel
-    EXPECT_EQ(model.document.style.hsl[5].l, 0);
-    EXPECT_EQ(model.document.style.hsl[2].h, 10);
-    EXPECT_EQ(model.tool, Tool::hsl);
+    EXPECT_EQ(model.document().style.hsl[5].l, 0);
+    EXPECT_EQ(model.document().style.hsl[2].h, 10);
+    EXPECT_EQ(model.tool(), Tool::hsl);
     model.resetOrCancelTool(true);  // every channel back
-    EXPECT_EQ(model.document.style.hsl[2].h, 0);
+    EXPECT_EQ(model.document().style.hsl[2].h, 0);
 }
 
 TEST(Tools, BadgesShowChangedValues) {
@@ -110,18 +131,18 @@ TEST(Makeup, AllStrengthsZeroIsNotTracking) {
     model.toggleMakeup();
     model.setSlider(Slider::lipstick, 0);
     model.updateGrade();
-    EXPECT_FALSE(model.makeupTrackingInUse);
+    EXPECT_FALSE(model.makeupTrackingInUse());
     model.setSlider(Slider::contouring, 5);
     model.updateGrade();
-    EXPECT_TRUE(model.makeupTrackingInUse);
+    EXPECT_TRUE(model.makeupTrackingInUse());
     // A style without makeup takes the window's once it was touched.
-    EXPECT_TRUE(model.document.style.makeup.has_value());
+    EXPECT_TRUE(model.document().style.makeup.has_value());
 }
 
 TEST(Makeup, UntouchedMakeupStaysOutOfTheStyle) {
     WindowModel model(Language::english);
     model.updateGrade();
-    EXPECT_FALSE(model.document.style.makeup.has_value());
+    EXPECT_FALSE(model.document().style.makeup.has_value());
 }
 
 TEST(Styles, RememberingAFileTwiceKeepsOneEntry) {
@@ -129,53 +150,44 @@ TEST(Styles, RememberingAFileTwiceKeepsOneEntry) {
     EXPECT_EQ(model.rememberStyle("/styles/a.json", "Warm"), kFirstUserMark);
     EXPECT_EQ(model.rememberStyle("/styles/b.json", ""), kFirstUserMark + 1);
     EXPECT_EQ(model.rememberStyle("/styles/a.json", "Other name"), kFirstUserMark);
-    ASSERT_EQ(model.userStyles.size(), 2u);
-    EXPECT_EQ(model.userStyles[0].name, "Warm");
-    EXPECT_EQ(model.userStyles[1].name, "b");
+    ASSERT_EQ(model.userStyles().size(), 2u);
+    EXPECT_EQ(model.userStyles()[0].name, "Warm");
+    EXPECT_EQ(model.userStyles()[1].name, "b");
     model.markStyle(kFirstUserMark + 1);
     EXPECT_EQ(model.myStylesText(), "b");
 }
 
 TEST(Styles, ApplyingAStyleTakesItsMakeupAndLutAndClearsUndo) {
     WindowModel model(Language::english);
-    model.undoAvailable = true;
-    model.correction.exposure = 20;
+    model.takeSnapshot(autoApplied(40));
+    ASSERT_TRUE(model.undoAvailable());
+    model.setSlider(Slider::exposure, 20);
     LoadedStyle withMakeup = loadBuiltinStyle(204);
     withMakeup.document.style.makeup->enabled = true;
     withMakeup.document.style.makeup->contour = 30;
     model.applyStyle(withMakeup, 5);
-    EXPECT_EQ(model.markedStyle, 5);
-    EXPECT_FALSE(model.undoAvailable);
-    EXPECT_EQ(model.correction.exposure, 20);  // the scene is not part of a style
-    EXPECT_TRUE(model.makeup.enabled);
-    EXPECT_EQ(model.makeup.contour, 30);
+    EXPECT_EQ(model.markedStyle(), 5);
+    EXPECT_FALSE(model.undoAvailable());
+    EXPECT_EQ(model.correction().exposure, 20);  // the scene is not part of a style
+    EXPECT_TRUE(model.makeup().enabled);
+    EXPECT_EQ(model.makeup().contour, 30);
     model.resetAll();
-    EXPECT_EQ(model.correction.exposure, 0);
-    EXPECT_FALSE(model.makeup.enabled);
-    EXPECT_EQ(model.markedStyle, 0);
+    EXPECT_EQ(model.correction().exposure, 0);
+    EXPECT_FALSE(model.makeup().enabled);
+    EXPECT_EQ(model.markedStyle(), 0);
 }
 
 TEST(Styles, MissingLutFileIsNamedAndLeftOutOfTheGrade) {
     WindowModel model(Language::english);
-    model.document.style.lut = plab::style::StyleLut{"look.cube", 80, ""};
+    LoadedStyle missingLut;  // a style whose LUT file was not found
+    missingLut.document.style.lut = plab::style::StyleLut{"look.cube", 80, ""};
+    model.applyStyle(missingLut, 0);
     EXPECT_EQ(model.lutNameText(), "Missing LUT file · look.cube");
     EXPECT_TRUE(model.removeLutEnabled());
     EXPECT_FALSE(model.lutStrengthEnabled());
     EXPECT_EQ(model.currentGrade().uniforms.lutAmount, 0.0f);
     model.removeLut();
     EXPECT_EQ(model.lutNameText(), "No LUT loaded");
-}
-
-CameraState liveState() {
-    CameraState s;
-    s.status = CaptureStatus::live;
-    s.devices = {{"a", "Camera A"}};
-    s.deviceId = "a";
-    s.modes = {{640, 480, 30, 1}};
-    s.activeMode = CameraMode{640, 480, 30, 1};
-    s.fps = 30;
-    s.frame = std::make_shared<PreviewFrame>();
-    return s;
 }
 
 TEST(Snapshots, TextsFollowTheCaptureState) {
@@ -188,7 +200,7 @@ TEST(Snapshots, TextsFollowTheCaptureState) {
     SnapshotChanges changes = model.takeSnapshot(none);
     EXPECT_TRUE(changes.statusText && changes.cameraSelector);
     EXPECT_EQ(model.cameraSelectorText(), "—");
-    EXPECT_EQ(model.statusText, "No cameras found. Connect a camera and click Refresh.");
+    EXPECT_EQ(model.statusText(), "No cameras found. Connect a camera and click Refresh.");
 
     changes = model.takeSnapshot(liveState());
     EXPECT_EQ(model.cameraSelectorText(), "Camera A");
@@ -198,7 +210,7 @@ TEST(Snapshots, TextsFollowTheCaptureState) {
     EXPECT_EQ(model.faceStatusText(), "Looking for a face…");  // skin protection is on by default
 
     CameraState again = liveState();
-    again.frame = model.state.frame;
+    again.frame = model.state().frame;
     changes = model.takeSnapshot(again);
     EXPECT_FALSE(changes.statusText || changes.frame || changes.modeInfo);
 }
@@ -206,18 +218,14 @@ TEST(Snapshots, TextsFollowTheCaptureState) {
 TEST(Snapshots, AutoResultIsAppliedOnceWithUndo) {
     WindowModel model(Language::english);
     model.takeSnapshot(liveState());
-    CameraState done = liveState();
-    plab::analysis::AutoResult result;
-    result.slots[static_cast<std::size_t>(plab::analysis::AutoSlot::exposure)] = 40;
-    done.autoResult = result;
-    const SnapshotChanges changes = model.takeSnapshot(done);
+    const SnapshotChanges changes = model.takeSnapshot(autoApplied(40));
     EXPECT_TRUE(changes.autoApplied);
-    EXPECT_EQ(model.correction.exposure, 40);
-    EXPECT_TRUE(model.undoAvailable);
-    EXPECT_EQ(model.autoStatusText, "Auto adjustments applied.");
+    EXPECT_EQ(model.correction().exposure, 40);
+    EXPECT_TRUE(model.undoAvailable());
+    EXPECT_EQ(model.autoStatusText(), "Auto adjustments applied.");
     model.undoAuto();
-    EXPECT_EQ(model.correction.exposure, 0);
-    EXPECT_FALSE(model.undoAvailable);
+    EXPECT_EQ(model.correction().exposure, 0);
+    EXPECT_FALSE(model.undoAvailable());
 }
 
 TEST(SkinSummary, LinesFromTheCheck) {
@@ -227,7 +235,7 @@ TEST(SkinSummary, LinesFromTheCheck) {
     s.faceStatus = FaceStatus::detected;
     s.skin.preview = SkinPreview::check;
     model.takeSnapshot(s);
-    EXPECT_EQ(model.skinSummaryText, "Not enough skin samples");
+    EXPECT_EQ(model.skinSummaryText(), "Not enough skin samples");
     plab::skin::SkinSummary summary;
     summary.chroma = 0.05f;
     summary.hueZone = 1;
@@ -236,10 +244,10 @@ TEST(SkinSummary, LinesFromTheCheck) {
     summary.clipShare = 0.031f;
     s.skin.summary = summary;
     model.takeSnapshot(s);
-    EXPECT_EQ(model.skinSummaryText, "Red-magenta shift 7°\nSaturation change +13%\nClipped highlights 3%");
+    EXPECT_EQ(model.skinSummaryText(), "Red-magenta shift 7°\nSaturation change +13%\nClipped highlights 3%");
     // Check and mask switch each other off.
     model.toggleSkinPreview(SkinPreview::mask);
-    EXPECT_EQ(model.skinPreview, SkinPreview::mask);
+    EXPECT_EQ(model.skinPreview(), SkinPreview::mask);
     EXPECT_EQ(model.checkSkinText(), "Check skin");
     EXPECT_EQ(model.skinMaskText(), "Hide skin mask");
 }

@@ -17,13 +17,15 @@
 #include "app/files/grade_files.h"
 #include "app/window/main_window.h"
 #include "app/window/photo_window.h"
+#include "app/window/widgets.h"
 #include "engine/lut/cube.h"
 #include "tests/support/temp_dir.h"
-#include "tests/window/fake_dialogs.h"
+#include "tests/ui/fake_dialogs.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumetra;
 using namespace lumetra::ui;
+using namespace lumetra::qtshell;
 using lumetra::testing::textOf;
 using lumetra::testing::waitUntil;
 
@@ -41,6 +43,8 @@ void chooseNextMenuItem(int item) {
         }
     });
 }
+
+QString status(const PhotoWindow& editor) { return QString::fromStdString(editor.session().status()); }
 
 }  // namespace
 
@@ -110,21 +114,21 @@ private Q_SLOTS:
         click(*window, Control::toolButton5);  // Detail
         model.setSlider(Slider::sharpness, 40);
         click(*window, Control::resetTool);
-        QCOMPARE(model.document.style.sharpness, 0);
+        QCOMPARE(model.document().style.sharpness, 0);
         model.setSlider(Slider::texture, 25);
         click(*window, Control::cancelTool);
-        QCOMPARE(model.document.style.textureDetail, 0);
-        QCOMPARE(model.tool, Tool::none);
+        QCOMPARE(model.document().style.textureDetail, 0);
+        QCOMPARE(model.tool(), Tool::none);
     }
 
     void hslChannelsRepointTheSliders() {
         auto window = makeWindow();
         click(*window, Control::toolButton4);
         click(*window, Control::hslChannel5);
-        QCOMPARE(window->model().hslChannel, 5);
+        QCOMPARE(window->model().hslChannel(), 5);
         window->sliderTrack(Slider::hue)->setFocus();
         QTest::keyClick(window->sliderTrack(Slider::hue), Qt::Key_Home);
-        QCOMPARE(window->model().document.style.hsl[5].h, -100);
+        QCOMPARE(window->model().document().style.hsl[5].h, -100);
         click(*window, Control::hslChannel0);
         QCOMPARE(window->sliderField(Slider::hue)->text(), QString("0"));
     }
@@ -134,10 +138,10 @@ private Q_SLOTS:
         click(*window, Control::tabStyles);
         for (int i = 0; i < 12; ++i) {
             click(*window, builtinStyleButton(i));
-            QCOMPARE(window->model().markedStyle, i + 1);
+            QCOMPARE(window->model().markedStyle(), i + 1);
             const LoadedStyle expected = loadBuiltinStyle(kFirstBuiltinStyle + i);
-            QCOMPARE(window->model().document.style.contrast, expected.document.style.contrast);
-            QCOMPARE(window->model().lut != nullptr, expected.lut != nullptr);
+            QCOMPARE(window->model().document().style.contrast, expected.document.style.contrast);
+            QCOMPARE(window->model().lut() != nullptr, expected.lut != nullptr);
             QCOMPARE(window->capture()->grade().lut != nullptr, expected.lut != nullptr);
         }
     }
@@ -148,16 +152,16 @@ private Q_SLOTS:
         dialogs->openAnswers.push_back(file);
         click(*window, Control::tabStyles);
         click(*window, Control::importStyle);
-        QCOMPARE(window->model().document.style.contrast, 100);
-        QCOMPARE(window->model().markedStyle, kFirstUserMark);
+        QCOMPARE(window->model().document().style.contrast, 100);
+        QCOMPARE(window->model().markedStyle(), kFirstUserMark);
         QCOMPARE(textOf(window->control(Control::myStyles)), QString("Warm"));
         QVERIFY(window->control(Control::myStyles)->isVisible());
         QCOMPARE(dialogs->warnings.size(), std::size_t{1});
-        QVERIFY(dialogs->warnings[0].contains("params.contrast"));
+        QVERIFY(dialogs->warnings[0].find("params.contrast") != std::string::npos);
         // The same file again: one entry, marked again.
         dialogs->openAnswers.push_back(file);
         click(*window, Control::importStyle);
-        QCOMPARE(window->model().userStyles.size(), std::size_t{1});
+        QCOMPARE(window->model().userStyles().size(), std::size_t{1});
     }
 
     void brokenStyleShowsTheFileErrorAndChangesNothing() {
@@ -166,8 +170,8 @@ private Q_SLOTS:
         click(*window, Control::tabStyles);
         click(*window, Control::importStyle);
         QCOMPARE(dialogs->warnings.size(), std::size_t{1});
-        QVERIFY(dialogs->warnings[0].startsWith("Could not read the style."));
-        QCOMPARE(window->model().markedStyle, 0);
+        QVERIFY(dialogs->warnings[0].starts_with("Could not read the style."));
+        QCOMPARE(window->model().markedStyle(), 0);
     }
 
     // A file-size limit makes the save fail part of the way through, as a full disk would.
@@ -175,7 +179,7 @@ private Q_SLOTS:
         auto window = makeWindow();
         testing::TempDir folder;
         const auto target = folder.write("keep.json", "old bytes");
-        dialogs->saveAnswers.push_back(Dialogs::SaveChoice{target, 1});
+        dialogs->saveAnswers.push_back(ui::Dialogs::SaveChoice{target, 1});
         click(*window, Control::tabStyles);
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
@@ -188,14 +192,14 @@ private Q_SLOTS:
         std::signal(SIGXFSZ, previous);
         QCOMPARE(testing::readBytes(target), std::string("old bytes"));
         QCOMPARE(dialogs->warnings.size(), std::size_t{1});
-        QVERIFY(dialogs->warnings[0].startsWith("Could not save the file."));
+        QVERIFY(dialogs->warnings[0].starts_with("Could not save the file."));
         QCOMPARE(folder.names().size(), std::size_t{1});  // no temporary file left
     }
 
     void savedStyleGetsTheFileName() {
         auto window = makeWindow();
         const auto target = dir / "Evening.json";
-        dialogs->saveAnswers.push_back(Dialogs::SaveChoice{target, 1});
+        dialogs->saveAnswers.push_back(ui::Dialogs::SaveChoice{target, 1});
         click(*window, Control::tabStyles);
         click(*window, Control::saveStyle);
         const LoadedStyle saved = loadStyleFile(target);
@@ -208,7 +212,7 @@ private Q_SLOTS:
         click(*window, Control::tabStyles);
         click(*window, builtinStyleButton(8));
         const auto target = dir / "look.cube";
-        dialogs->saveAnswers.push_back(Dialogs::SaveChoice{target, 1});
+        dialogs->saveAnswers.push_back(ui::Dialogs::SaveChoice{target, 1});
         click(*window, Control::exportLook);
         const auto lut = parseLut(testing::readBytes(target));
         QVERIFY(lut != nullptr);
@@ -220,7 +224,7 @@ private Q_SLOTS:
         click(*window, Control::tabStyles);
         dialogs->openAnswers.push_back(std::filesystem::path(LUMETRA_TEST_DATA) / "cube" / "Colour_Correct.cube");
         click(*window, Control::importLut);
-        QVERIFY(window->model().lut != nullptr);
+        QVERIFY(window->model().lut() != nullptr);
         QCOMPARE(textOf(window->control(Control::lutName)), QString("Colour_Correct.cube"));
         QVERIFY(window->control(Control::strengthTrack)->isVisible());
         auto* field = static_cast<NumberField*>(window->control(Control::strengthField));
@@ -229,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(window->model().lutAmount(), 40);
         QCOMPARE(window->capture()->grade().uniforms.lutAmount, 0.4f);
         click(*window, Control::removeLut);
-        QVERIFY(window->model().lut == nullptr);
+        QVERIFY(window->model().lut() == nullptr);
         QCOMPARE(textOf(window->control(Control::lutName)), QString("No LUT loaded"));
     }
 
@@ -237,9 +241,9 @@ private Q_SLOTS:
         auto window = makeWindow();
         click(*window, Control::tabMakeup);
         click(*window, Control::makeupToggle);
-        dialogs->colorAnswers.push_back(QColor(255, 0, 0));
+        dialogs->colorAnswers.push_back(Rgb{255, 0, 0});
         click(*window, Control::lipColor);
-        const plab::style::StyleColor color = window->model().makeup.lips.color;
+        const plab::style::StyleColor color = window->model().makeup().lips.color;
         QCOMPARE(color.r, 1.0f);
         QCOMPARE(color.g, 0.0f);
         QCOMPARE(window->capture()->grade().makeup.lips.color.r, 1.0f);
@@ -247,44 +251,44 @@ private Q_SLOTS:
 
     void cameraAndModeMenusReachTheEngine() {
         auto window = makeWindow({testing::twoModeCamera("a"), testing::twoModeCamera("b")});
-        QVERIFY(waitUntil([&] { return window->model().state.status == CaptureStatus::live; }));
+        QVERIFY(waitUntil([&] { return window->model().state().status == CaptureStatus::live; }));
         chooseNextMenuItem(1);
         click(*window, Control::cameraSelector);
-        QVERIFY(waitUntil([&] { return window->model().state.deviceId == "b" && window->model().state.status == CaptureStatus::live; }));
+        QVERIFY(waitUntil([&] { return window->model().state().deviceId == "b" && window->model().state().status == CaptureStatus::live; }));
         chooseNextMenuItem(2);  // Auto, 320 x 240, 160 x 120
         click(*window, Control::modeSelector);
-        QVERIFY(waitUntil([&] { return window->model().state.activeMode == CameraMode{160, 120, 30, 1}; }));
+        QVERIFY(waitUntil([&] { return window->model().state().activeMode == CameraMode{160, 120, 30, 1}; }));
         QCOMPARE(textOf(window->control(Control::modeSelector)), QString::fromUtf8("160 × 120 · 30 FPS"));
     }
 
     void photoWindowGradesAndExports() {
         auto window = makeWindow();
         const auto photo = std::filesystem::path(LUMETRA_TEST_DATA) / "astronaut.png";
-        PhotoWindow* editor = openPhotoEditor(window.get(), window->model().currentGrade(), Language::english, dialogs, photo);
-        QVERIFY(waitUntil([&] { return editor->loaded(); }));
-        QCOMPARE(editor->status(), QString::fromUtf8("512 × 512"));
+        PhotoWindow* editor = openPhotoWindow(window.get(), window->model().currentGrade(), Language::english, photo, dialogs);
+        QVERIFY(waitUntil([&] { return editor->session().loaded(); }));
+        QCOMPARE(status(*editor), QString::fromUtf8("512 × 512"));
         QVERIFY(editor->windowTitle().endsWith("astronaut.png"));
         for (auto [name, filter] : {std::pair{"out.png", 1}, std::pair{"out", 2}}) {
-            dialogs->saveAnswers.push_back(Dialogs::SaveChoice{dir / name, filter});
+            dialogs->saveAnswers.push_back(ui::Dialogs::SaveChoice{dir / name, filter});
             editor->exportPhoto();
-            QVERIFY(waitUntil([&] { return !editor->exporting(); }));
-            QCOMPARE(editor->status(), QString("Photo exported."));
+            QVERIFY(waitUntil([&] { return !editor->session().exporting(); }));
+            QCOMPARE(status(*editor), QString("Photo exported."));
         }
         QVERIFY(std::filesystem::exists(dir / "out.png"));
         QVERIFY(std::filesystem::exists(dir / "out.jpg"));
         // Over the source: refused.
-        dialogs->saveAnswers.push_back(Dialogs::SaveChoice{photo, 1});
+        dialogs->saveAnswers.push_back(ui::Dialogs::SaveChoice{photo, 1});
         editor->exportPhoto();
-        QCOMPARE(editor->status(), QString("Choose a different name to preserve the original."));
+        QCOMPARE(status(*editor), QString("Choose a different name to preserve the original."));
         editor->close();
     }
 
     void photoWindowReportsUnusablePhotos() {
         auto window = makeWindow();
         const auto gif = dir.write("picture.gif", std::string("GIF89a") + std::string(64, '\0'));
-        PhotoWindow* editor = openPhotoEditor(window.get(), window->model().currentGrade(), Language::english, dialogs, gif);
-        QVERIFY(waitUntil([&] { return editor->status() != QString::fromUtf8("Processing image…"); }));
-        QCOMPARE(editor->status(), QString("Choose a PNG or JPEG file."));
+        PhotoWindow* editor = openPhotoWindow(window.get(), window->model().currentGrade(), Language::english, gif, dialogs);
+        QVERIFY(waitUntil([&] { return status(*editor) != QString::fromUtf8("Processing image…"); }));
+        QCOMPARE(status(*editor), QString("Choose a PNG or JPEG file."));
         QVERIFY(!editor->exportButton()->isEnabled());
         editor->close();
     }
@@ -292,13 +296,13 @@ private Q_SLOTS:
     void closingDuringAnExportLeavesNoTemporaryFile() {
         auto window = makeWindow();
         const auto photo = std::filesystem::path(LUMETRA_TEST_DATA) / "astronaut.png";
-        PhotoWindow* editor = openPhotoEditor(window.get(), window->model().currentGrade(), Language::english, dialogs, photo);
-        QVERIFY(waitUntil([&] { return editor->loaded(); }));
+        PhotoWindow* editor = openPhotoWindow(window.get(), window->model().currentGrade(), Language::english, photo, dialogs);
+        QVERIFY(waitUntil([&] { return editor->session().loaded(); }));
         testing::TempDir out;
-        dialogs->saveAnswers.push_back(Dialogs::SaveChoice{out / "x.png", 1});
+        dialogs->saveAnswers.push_back(ui::Dialogs::SaveChoice{out / "x.png", 1});
         editor->exportPhoto();
         editor->close();       // ignored while exporting
-        QVERIFY(editor->isVisible() || editor->exporting());
+        QVERIFY(editor->isVisible() || editor->session().exporting());
         window.reset();        // the main window goes, and with it every photo window
         for (const std::string& name : out.names()) QVERIFY2(name == "x.png", name.c_str());
     }

@@ -10,11 +10,12 @@
 #include "app/cameras/simulated/simulated_camera.h"
 #include "app/ui/layout.h"
 #include "app/window/main_window.h"
-#include "tests/window/fake_dialogs.h"
+#include "tests/ui/fake_dialogs.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumetra;
 using namespace lumetra::ui;
+using namespace lumetra::qtshell;
 using lumetra::testing::textOf;
 using lumetra::testing::waitUntil;
 
@@ -131,13 +132,13 @@ private Q_SLOTS:
         SimulatedCamera cam = testing::twoModeCamera("a");
         cam.openError = openError;
         auto window = makeWindow(hasCamera ? std::vector{cam} : std::vector<SimulatedCamera>{});
-        QVERIFY(waitUntil([&] { return QString::fromStdString(window->model().statusText) == status; }));
+        QVERIFY(waitUntil([&] { return QString::fromStdString(window->model().statusText()) == status; }));
         QCOMPARE(textOf(window->control(Control::cameraSelector)), hasCamera ? QString("Camera a") : QString("—"));
     }
 
     void manyFramesCostOneNotification() {
         auto window = makeWindow({testing::twoModeCamera("a")});
-        QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
+        QVERIFY(waitUntil([&] { return window->model().state().frame != nullptr; }));
         QTest::qWait(50);
         const int before = window->snapshotsTaken();
         const std::uint64_t sent = backend->framesSent();
@@ -149,7 +150,7 @@ private Q_SLOTS:
 
     void obsOutputFollowsTheFrameSize() {
         auto window = makeWindow({testing::twoModeCamera("a")});
-        QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
+        QVERIFY(waitUntil([&] { return window->model().state().frame != nullptr; }));
         window->toggleObsOutput();
         ObsOutputWindow* obs = window->obsOutput();
         QVERIFY(obs != nullptr);
@@ -159,7 +160,7 @@ private Q_SLOTS:
         window->capture()->selectMode(CameraMode{160, 120, 30, 1});
         QVERIFY(waitUntil([&] { return obs->size() == QSize(160, 120); }));
         obs->close();  // its own close box
-        QVERIFY(waitUntil([&] { return window->obsOutput() == nullptr || !window->model().obsOpen; }));
+        QVERIFY(waitUntil([&] { return window->obsOutput() == nullptr || !window->model().obsOpen(); }));
         QCOMPARE(textOf(window->control(Control::obsToggle)), QString("Open OBS output"));
     }
 
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
     void closingWhileFramesArriveStopsEverything() {
         auto window = makeWindow({testing::twoModeCamera("a")});
-        QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
+        QVERIFY(waitUntil([&] { return window->model().state().frame != nullptr; }));
         window->toggleObsOutput();
         window->close();
         QCOMPARE(window->capture(), nullptr);
@@ -182,19 +183,19 @@ private Q_SLOTS:
 
     void slidersReachTheGrade() {
         auto window = makeWindow({testing::twoModeCamera("a")});
-        QVERIFY(waitUntil([&] { return window->model().state.frame != nullptr; }));
+        QVERIFY(waitUntil([&] { return window->model().state().frame != nullptr; }));
         GradientTrack* track = window->sliderTrack(Slider::exposure);
         QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() - 2, track->height() / 2));
-        QCOMPARE(window->model().correction.exposure, 100);
+        QCOMPARE(window->model().correction().exposure, 100);
         QCOMPARE(window->sliderField(Slider::exposure)->text(), QString("100"));
         // A double-click resets.
         QTest::mouseDClick(track, Qt::LeftButton, {}, QPoint(track->width() / 2, track->height() / 2));
-        QCOMPARE(window->model().correction.exposure, 0);
+        QCOMPARE(window->model().correction().exposure, 0);
         // Typing 250 and Enter sets the top of the range.
         NumberField* field = window->sliderField(Slider::exposure);
         field->setText("250");
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(window->model().correction.exposure, 100);
+        QCOMPARE(window->model().correction().exposure, 100);
         field->setText("12a");
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(field->text(), QString("100"));

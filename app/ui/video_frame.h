@@ -2,24 +2,24 @@
 // Drawing a graded frame: scaled to fit the rectangle with its aspect kept, black bars
 // around it. The frame's pixels are shown in place, never copied.
 
-#include <QImage>
-#include <QPainter>
-#include <QRect>
+#include <cstdint>
 
 #include "app/capture_api/capture_state.h"
+#include "app/ui/canvas.h"
 
 namespace lumetra::ui {
 
 // Where a frame of this size lands in the rectangle: scale = min(width ratio, height ratio),
 // each side truncated and at least 1, centred with integer division.
-QRect fittedFrameRect(const QRect& rect, int frameWidth, int frameHeight);
+Rect fittedFrameRect(const Rect& rect, std::int32_t frameWidth, std::int32_t frameHeight);
 
-// Fills the rectangle black when there is no frame; otherwise draws the frame into
-// fittedFrameRect and the bars around it, never under it.
-void drawVideoFrame(QPainter& painter, const QRect& rect, const PreviewFrame* frame);
+// A black rectangle when there is no frame; otherwise the frame in fittedFrameRect and
+// black bars around it, never under it (so the picture does not flicker).
+void drawVideoFrame(Canvas& canvas, const Rect& rect, const PreviewFrame* frame);
 
 // The same for a picture of BGRX bytes (B, G, R, unused per pixel, rows without padding),
 // such as a photo thumbnail; null pixels or an empty size give a black rectangle.
-void drawVideoFrame(QPainter& painter, const QRect& rect, const std::uint8_t* bgrx, int width, int height);
+void drawVideoFrame(Canvas& canvas, const Rect& rect, const std::uint8_t* bgrx, std::int32_t width,
+                    std::int32_t height);
 
 }  // namespace lumetra::ui

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace lumetra::desktop {
+namespace lumetra::launch {
 
 struct ProgramOptions {
     bool demo = false;                 // the demo camera instead of the machine's cameras
@@ -28,4 +28,4 @@ ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments);
 
 std::string programUsage();
 
-}  // namespace lumetra::desktop
+}  // namespace lumetra::launch

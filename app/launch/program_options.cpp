@@ -1,6 +1,6 @@
-#include "app/desktop/program_options.h"
+#include "app/launch/program_options.h"
 
-namespace lumetra::desktop {
+namespace lumetra::launch {
 
 ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
@@ -48,4 +48,4 @@ std::string programUsage() {
            "  --version      the program's version\n";
 }
 
-}  // namespace lumetra::desktop
+}  // namespace lumetra::launch
