@@ -27,7 +27,7 @@ fi
 echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set)."
 echo "Running Lumetra for 8 seconds on a private X server with the demo camera and Amber Room,"
 echo "and saving screenshots of its windows into build/."
-exec 3< <(Xvfb -displayfd 1 -screen 0 1400x900x24 -nolisten tcp 2>/dev/null)
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
 read -r display <&3
 export DISPLAY=":$display"
@@ -37,9 +37,11 @@ trap 'kill $pid $xvfb 2>/dev/null || true' EXIT
 sleep 8
 main=$(xdotool search --onlyvisible --name '^Lumetra$' | tail -n 1)
 output=$(xdotool search --onlyvisible --name '^Lumetra — OBS Output$' | tail -n 1)
-import -window "$main" build/screenshot-main-window.png
-xdotool windowraise "$output"
+# The output window opens over the main window, as it should; for the pictures it moves
+# beside it, so that each is seen whole.
+xdotool windowmove "$output" 1100 0
 sleep 0.5
+import -window "$main" build/screenshot-main-window.png
 import -window "$output" build/screenshot-obs-output.png
 echo "written: build/screenshot-main-window.png"
 echo "written: build/screenshot-obs-output.png"

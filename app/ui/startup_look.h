@@ -22,7 +22,7 @@ struct StartupLook {
 StartupLook readStartupLook(const std::optional<std::string>& style, const std::optional<std::string>& lut);
 
 // What a start-up look that could not be read is told with: the file error's text and its
-// detail ("Could not read the style. mine.json: No such file or directory").
+// detail ("Could not read the file. mine.json: No such file or directory").
 std::string startupLookError(const GradeFileError& error, Language language);
 
 }  // namespace lumetra::ui
