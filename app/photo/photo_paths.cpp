@@ -1,8 +1,5 @@
 #include "app/photo/photo_paths.h"
 
-#include "app/files/file_error.h"
-#include "app/files/text_encoding.h"
-#include "app/photo/photo_error.h"
 
 namespace lumetra {
 
@@ -26,13 +23,6 @@ bool isSourcePhoto(const fs::path& source, const fs::path& destination) {
     }
     // Two names that differ only in letter case are two files here.
     return normalPath(source) == normalPath(destination);
-}
-
-PhotoFormat photoOutputFormat(const fs::path& source, const fs::path& destination) {
-    const PhotoFormat format = photoFormatForExtension(destination);
-    if (format == PhotoFormat::none) throw PhotoError(PhotoError::wrongType, utf8FromPath(destination));
-    if (isSourcePhoto(source, destination)) throw PhotoError(PhotoError::sameAsSource, inFile(destination, "the input photo"));
-    return format;
 }
 
 }  // namespace lumetra

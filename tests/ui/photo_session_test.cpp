@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/capture_api/preview_grade.h"
+#include "tests/photo/photo_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fake_dialogs.h"
 
@@ -16,6 +17,7 @@ namespace lumetra::ui {
 namespace {
 
 const std::filesystem::path kPhoto = testing::utf8Name(LUMETRA_TEST_DATA) / "astronaut.png";
+
 
 // Polls as the window's timer does until the session has nothing left to do.
 PhotoSession::Progress settle(PhotoSession& session) {
@@ -113,7 +115,7 @@ TEST(PhotoSession, PhotosThatCannotBeOpenedFailWithTheirReason) {
         const char* status;
     };
     const Case cases[] = {
-        {dir.write("picture.gif", std::string("GIF89a") + std::string(64, '\0')), "Choose a PNG or JPEG file."},
+        {dir.write("picture.gif", testing::tinyGif()), "Choose a PNG or JPEG file."},
         {dir / "missing.png", "Could not open this photo."},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "app/capture_api/capture_codes.h"
 #include "app/files/builtin_styles.h"
+#include "app/texts/texts.h"
 #include "app/ui/capture_status.h"
 
 namespace lumetra::ui {
@@ -41,9 +42,7 @@ TEST(StatusTexts, EveryCaptureStateAndCode) {
         {CaptureStatus::opening, 0, "Opening camera…"},
         {CaptureStatus::live, 0, "Live preview"},
         {CaptureStatus::noCameras, 0, "No cameras found. Connect a camera and click Refresh."},
-        {CaptureStatus::failed, kAccessDenied,
-         "Camera access is blocked. Give your user access to the camera (for example the video group) and click "
-         "Refresh.  [0x80070005]"},
+        {CaptureStatus::failed, kAccessDenied, std::string(cameraBlockedText(Language::english)) + "  [0x80070005]"},
         {CaptureStatus::failed, kCameraTimeout,
          "The camera has stopped sending video. Click Refresh to reconnect.  [0x800705B4]"},
         {CaptureStatus::failed, kEndOfStream,
