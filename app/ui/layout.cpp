@@ -13,7 +13,66 @@ Rect rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t heigh
 // The Face page moves down this much while the skin check shows its summary.
 constexpr std::int32_t kCheckShift = 73;
 
+// Room left under a page's last control.
+constexpr std::int32_t kPageBottomMargin = 12;
+
+// The scroll bar: its track's inset from the sidebar's top and the window's bottom, its
+// width and distance from the right edge, and its thumb's shortest length.
+constexpr std::int32_t kScrollInset = 4;
+constexpr std::int32_t kScrollWidth = 4;
+constexpr std::int32_t kScrollRight = 7;
+constexpr std::int32_t kScrollThumbMinimum = 24;
+
+// How far down the open page reaches when it is not scrolled: its lowest shown control.
+std::int32_t pageBottom(std::int32_t width, std::int32_t height, LayoutState state) {
+    state.sidebarScroll = 0;
+    const MainLayout layout = computeLayout(width, height, state);
+    const Visibility visible = computeVisibility(state);
+    std::int32_t bottom = kSidebarTop;
+    for (std::size_t c = 0; c < kControlCount; ++c) {
+        if (visible.controls[c] && onSidebarPage(static_cast<Control>(c))) bottom = std::max(bottom, layout.controls[c].bottom());
+    }
+    for (std::size_t s = 0; s < kSliderCount; ++s) {
+        if (visible.sliders[s] && onSidebarPage(static_cast<Slider>(s))) bottom = std::max(bottom, layout.sliders[s].track.bottom());
+    }
+    return bottom + kPageBottomMargin;
+}
+
+struct ScrollTrack {
+    std::int32_t top = 0;
+    std::int32_t length = 0;       // of the track
+    std::int32_t thumbLength = 0;
+    std::int32_t maximum = 0;      // the largest scroll
+};
+
+ScrollTrack scrollTrack(std::int32_t width, std::int32_t height, const LayoutState& state) {
+    ScrollTrack t;
+    t.maximum = maximumSidebarScroll(width, height, state);
+    t.top = kSidebarTop + kScrollInset;
+    t.length = std::max(0, height - kScrollInset - t.top);
+    const std::int64_t visible = std::max(1, height - kSidebarTop);
+    t.thumbLength = static_cast<std::int32_t>(
+        std::max<std::int64_t>(kScrollThumbMinimum, t.length * visible / (visible + t.maximum)));
+    t.thumbLength = std::min(t.thumbLength, t.length);
+    return t;
+}
+
 }  // namespace
+
+WindowSizes windowSizes(Size workArea, Size frame) {
+    const auto fit = [&](std::int32_t wanted, std::int32_t room) { return std::max(1, std::min(wanted, room)); };
+    const std::int32_t roomWidth = workArea.width - frame.width, roomHeight = workArea.height - frame.height;
+    WindowSizes sizes;
+    sizes.initial = {fit(kInitialWidth, roomWidth), fit(kInitialHeight, roomHeight)};
+    sizes.minimum = {fit(kMinimumClientWidth, roomWidth), fit(kMinimumClientHeight, roomHeight)};
+    return sizes;
+}
+
+bool onSidebarPage(Control control) {
+    return index(control) >= index(Control::cameraLabel) && index(control) <= index(Control::exportLook);
+}
+
+bool onSidebarPage(Slider slider) { return index(slider) >= index(Slider::transition); }
 
 Frame frameOf(std::int32_t width, std::int32_t height, const LayoutState& state) {
     Frame f;
@@ -134,7 +193,55 @@ MainLayout computeLayout(std::int32_t width, std::int32_t height, const LayoutSt
             y += 36;
         }
     }
+
+    if (state.sidebarScroll != 0) {
+        const auto up = [&](Rect& r) {
+            if (!r.empty()) r.y -= state.sidebarScroll;
+        };
+        for (std::size_t c = 0; c < kControlCount; ++c) {
+            if (onSidebarPage(static_cast<Control>(c))) up(l.controls[c]);
+        }
+        for (std::size_t s = 0; s < kSliderCount; ++s) {
+            if (!onSidebarPage(static_cast<Slider>(s))) continue;
+            up(l.sliders[s].label);
+            up(l.sliders[s].field);
+            up(l.sliders[s].track);
+        }
+    }
     return l;
+}
+
+Visibility computeVisibility(const LayoutState& state, const MainLayout& layout) {
+    Visibility v = computeVisibility(state);
+    for (std::size_t c = 0; c < kControlCount; ++c) {
+        if (onSidebarPage(static_cast<Control>(c)) && layout.controls[c].y < kSidebarTop) v.controls[c] = false;
+    }
+    for (std::size_t s = 0; s < kSliderCount; ++s) {
+        if (onSidebarPage(static_cast<Slider>(s)) && layout.sliders[s].label.y < kSidebarTop) v.sliders[s] = false;
+    }
+    return v;
+}
+
+std::int32_t maximumSidebarScroll(std::int32_t width, std::int32_t height, const LayoutState& state) {
+    return std::max(0, pageBottom(width, height, state) - height);
+}
+
+Rect sidebarScrollThumb(std::int32_t width, std::int32_t height, const LayoutState& state) {
+    const ScrollTrack t = scrollTrack(width, height, state);
+    if (t.maximum == 0 || t.length <= 0) return {};
+    const std::int32_t scroll = std::clamp(state.sidebarScroll, 0, t.maximum);
+    const std::int32_t top = t.top + static_cast<std::int32_t>(static_cast<std::int64_t>(t.length - t.thumbLength) *
+                                                                  scroll / t.maximum);
+    return {width - kScrollRight, top, kScrollWidth, t.thumbLength};
+}
+
+std::int32_t sidebarScrollForThumb(std::int32_t thumbTop, std::int32_t width, std::int32_t height,
+                                   const LayoutState& state) {
+    const ScrollTrack t = scrollTrack(width, height, state);
+    const std::int32_t travel = t.length - t.thumbLength;
+    if (t.maximum == 0 || travel <= 0) return 0;
+    const std::int32_t moved = std::clamp(thumbTop - t.top, 0, travel);
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(moved) * t.maximum + travel / 2) / travel);
 }
 
 Visibility computeVisibility(const LayoutState& state) {
@@ -206,7 +313,10 @@ std::vector<Line> backgroundLines(std::int32_t width, std::int32_t height, const
     std::vector<Line> lines = {
         {S, 0, S, height}, {S + 1, 48, width, 48}, {0, T, S, T}, {0, T + 105, S, T + 105},
     };
-    const auto separator = [&](std::int32_t y) { lines.push_back({x0, y, x0 + cw, y}); };
+    const auto separator = [&](std::int32_t pageY) {
+        const std::int32_t y = pageY - state.sidebarScroll;
+        if (y >= kSidebarTop) lines.push_back({x0, y, x0 + cw, y});
+    };
     switch (state.page) {
         case Page::frame:
             separator(302);

@@ -28,6 +28,7 @@ struct LayoutState {
     bool hasUserStyles = false;   // the My styles list is not empty
     bool styleHasLut = false;     // the style has a LUT section
     bool lutLoaded = false;
+    std::int32_t sidebarScroll = 0;  // how far the page is scrolled up when it does not fit
 
     bool operator==(const LayoutState&) const = default;
 };
@@ -40,12 +41,35 @@ struct MainLayout {
     const SliderRects& operator[](Slider s) const { return sliders[index(s)]; }
 };
 
-// The window's fixed client size at start and its smallest client size.
+// The window's client size at start and its smallest window size (frame included), unless
+// the screen is smaller (windowSizes).
 inline constexpr std::int32_t kInitialWidth = 1050;
 inline constexpr std::int32_t kInitialHeight = 726;
 inline constexpr std::int32_t kMinimumWidth = 1010;
 inline constexpr std::int32_t kMinimumHeight = 730;
+// That smallest window's client area: a Windows frame at 96 dpi takes 16 x 39 pixels.
+inline constexpr std::int32_t kMinimumClientWidth = kMinimumWidth - 16;
+inline constexpr std::int32_t kMinimumClientHeight = kMinimumHeight - 39;
 inline constexpr std::int32_t kSidebarWidth = 270;
+// The sidebar's pages start below the tab row and its divider.
+inline constexpr std::int32_t kSidebarTop = 49;
+
+struct Size {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// The window's client sizes on a screen whose work area is this size, for a window frame
+// of this size: the initial 1050 x 726 and the smallest 994 x 691, each side never larger
+// than the work area leaves for it, so the whole window stays reachable on a small or
+// scaled screen. Below the usual smallest size the preview shrinks first, the
+// tools panel keeps its height and a sidebar page that does not fit scrolls.
+struct WindowSizes {
+    Size initial;
+    Size minimum;
+};
+WindowSizes windowSizes(Size workArea, Size frame);
 
 // The split of the client area.
 struct Frame {
@@ -59,8 +83,14 @@ struct Frame {
 Frame frameOf(std::int32_t width, std::int32_t height, const LayoutState& state);
 
 // Every rectangle; negative sizes come out as 0. Controls that are not placed in this state
-// (the rows of closed tools, the strength row without a LUT) keep an empty rectangle.
+// (the rows of closed tools, the strength row without a LUT) keep an empty rectangle. The
+// sidebar page's controls are moved up by the state's scroll.
 MainLayout computeLayout(std::int32_t width, std::int32_t height, const LayoutState& state);
+
+// Whether a control or slider belongs to a sidebar page (what scrolls), rather than to the
+// tab row, the preview or the tools panel.
+bool onSidebarPage(Control control);
+bool onSidebarPage(Slider slider);
 
 struct Visibility {
     std::array<bool, kControlCount> controls{};
@@ -71,6 +101,16 @@ struct Visibility {
 };
 
 Visibility computeVisibility(const LayoutState& state);
+// The same, and a page control scrolled up into the tab row is hidden.
+Visibility computeVisibility(const LayoutState& state, const MainLayout& layout);
+
+// How far the open page may scroll in a client area of this height: 0 when it fits.
+std::int32_t maximumSidebarScroll(std::int32_t width, std::int32_t height, const LayoutState& state);
+// The scroll bar's thumb at the sidebar's right edge, while the page scrolls; empty otherwise.
+Rect sidebarScrollThumb(std::int32_t width, std::int32_t height, const LayoutState& state);
+// The scroll that puts the thumb's top at y (dragging the thumb).
+std::int32_t sidebarScrollForThumb(std::int32_t thumbTop, std::int32_t width, std::int32_t height,
+                                   const LayoutState& state);
 
 // A one-pixel line of the window background: from (x1, y1) to (x2, y2), either horizontal
 // or vertical, end exclusive.

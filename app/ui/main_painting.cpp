@@ -162,6 +162,9 @@ void MainPresenter::paintBackground(Canvas& canvas, std::int32_t width, std::int
             canvas.fill(RectF(line.x1, line.y1, line.x2 - line.x1, 1), colors::divider);
         }
     }
+    // A sidebar page that does not fit the window shows how far it is scrolled.
+    const Rect thumb = sidebarScrollThumb(width, height, model_.layoutState());
+    if (!thumb.empty()) rounded(canvas, RectF(thumb), thumb.width / 2.0, colors::disabled, std::nullopt);
 }
 
 void MainPresenter::paintButton(Canvas& canvas, Control c, const ButtonState& b) const {

@@ -1,6 +1,8 @@
 #include "app/ui/main_presenter.h"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "app/texts/fixed_texts.h"
 #include "app/texts/texts.h"
@@ -48,9 +50,11 @@ void MainPresenter::resized(std::int32_t width, std::int32_t height) {
 
 void MainPresenter::layoutControls() {
     if (width_ <= 0 || height_ <= 0) return;
+    // A page that grew shorter (or a window that grew taller) scrolls back as far as needed.
+    model_.setSidebarScroll(std::min(model_.sidebarScroll(), maximumSidebarScroll(width_, height_, model_.layoutState())));
     const LayoutState state = model_.layoutState();
     const MainLayout layout = computeLayout(width_, height_, state);
-    const Visibility visible = computeVisibility(state);
+    const Visibility visible = computeVisibility(state, layout);
     for (std::size_t c = 0; c < kControlCount; ++c) {
         view_.place(static_cast<Control>(c), layout.controls[c], visible.controls[c]);
     }
@@ -304,6 +308,65 @@ void MainPresenter::captureNotified() {
     }
     if (model_.obsOpen()) view_.publishObsFrame(model_.state().frame);
     if (changes.frame) view_.repaint(Control::preview);
+}
+
+void MainPresenter::scrollSidebar(std::int32_t scroll) {
+    const std::int32_t limit = maximumSidebarScroll(width_, height_, model_.layoutState());
+    const std::int32_t clamped = std::clamp(scroll, 0, limit);
+    if (clamped == model_.sidebarScroll()) return;
+    model_.setSidebarScroll(clamped);
+    layoutControls();
+}
+
+bool MainPresenter::wheel(std::int32_t x, std::int32_t, std::int32_t notches) {
+    // One notch scrolls about a slider's row.
+    constexpr std::int32_t kNotch = 48;
+    if (x < frameOf(width_, height_, model_.layoutState()).sidebarLeft || notches == 0) return false;
+    const std::int32_t before = model_.sidebarScroll();
+    scrollSidebar(before - notches * kNotch);
+    return model_.sidebarScroll() != before;
+}
+
+void MainPresenter::pointerPressed(std::int32_t x, std::int32_t y) {
+    const Rect thumb = sidebarScrollThumb(width_, height_, model_.layoutState());
+    // The thumb is thin: it can be taken a few pixels to either side.
+    if (thumb.empty() || x < thumb.x - 4 || x >= thumb.right() + 4) return;
+    if (y >= thumb.y && y < thumb.bottom()) {
+        thumbGrip_ = y - thumb.y;
+    } else {
+        // A press on the track moves the thumb's middle there and holds it.
+        thumbGrip_ = thumb.height / 2;
+        pointerMoved(x, y);
+    }
+}
+
+void MainPresenter::pointerMoved(std::int32_t, std::int32_t y) {
+    if (!thumbGrip_) return;
+    scrollSidebar(sidebarScrollForThumb(y - *thumbGrip_, width_, height_, model_.layoutState()));
+}
+
+void MainPresenter::pointerReleased() { thumbGrip_.reset(); }
+
+void MainPresenter::focusEntered(CreatedItem item) {
+    const bool onPage = std::visit([](auto which) { return onSidebarPage(which); }, item);
+    if (!onPage || width_ <= 0 || height_ <= 0) return;
+    LayoutState unscrolled = model_.layoutState();
+    unscrolled.sidebarScroll = 0;
+    const MainLayout layout = computeLayout(width_, height_, unscrolled);
+    Rect area;
+    if (const Control* c = std::get_if<Control>(&item)) {
+        area = layout[*c];
+    } else {
+        const SliderRects& r = layout[std::get<Slider>(item)];
+        area = {r.label.x, r.label.y, r.track.right() - r.label.x, r.track.bottom() - r.label.y};
+    }
+    // The least scroll that shows the whole of it below the tabs.
+    const std::int32_t scroll = model_.sidebarScroll();
+    if (area.y - scroll < kSidebarTop) {
+        scrollSidebar(area.y - kSidebarTop - 8);
+    } else if (area.bottom() - scroll > height_) {
+        scrollSidebar(area.bottom() - height_ + 8);
+    }
 }
 
 bool MainPresenter::takesDrop(const std::vector<std::filesystem::path>& files) const { return mainWindowTakes(files); }

@@ -54,6 +54,15 @@ public:
     // .json files are imported as styles.
     bool takesDrop(const std::vector<std::filesystem::path>& files) const;
     void dropped(const std::vector<std::filesystem::path>& files);
+    // The mouse wheel at (x, y) of the client area, in notches (positive: away from the user).
+    // Over a sidebar page that does not fit, it scrolls the page; false when it did nothing.
+    bool wheel(std::int32_t x, std::int32_t y, std::int32_t notches);
+    // The left button on the window's own background, where the sidebar's scroll bar is.
+    void pointerPressed(std::int32_t x, std::int32_t y);
+    void pointerMoved(std::int32_t x, std::int32_t y);
+    void pointerReleased();
+    // The keyboard focus reached a control or a slider: a page scrolled away brings it in view.
+    void focusEntered(CreatedItem item);
 
     // ---- commands also reached from outside a click -------------------------------------------
     void toggleObsOutput();
@@ -109,8 +118,12 @@ private:
     MainView& view_;
     Dialogs& dialogs_;
     std::unique_ptr<CaptureEngine> engine_;
+    // Scrolls the sidebar page, kept within what it can scroll, and places everything again.
+    void scrollSidebar(std::int32_t scroll);
+
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    std::optional<std::int32_t> thumbGrip_;  // while the scroll bar's thumb is dragged: where it was held
     int snapshotsTaken_ = 0;
 };
 

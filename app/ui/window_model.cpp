@@ -44,6 +44,7 @@ LayoutState WindowModel::layoutState() const {
     s.hasUserStyles = !userStyles_.empty();
     s.styleHasLut = document_.style.lut.has_value();
     s.lutLoaded = lut_ != nullptr;
+    s.sidebarScroll = sidebarScroll_;
     return s;
 }
 

@@ -82,7 +82,13 @@ public:
     LayoutState layoutState() const;
 
     // ---- pages and the OBS window ------------------------------------------------------------
-    void selectPage(Page page) { page_ = page; }
+    // A page opens scrolled to its top.
+    void selectPage(Page page) {
+        page_ = page;
+        sidebarScroll_ = 0;
+    }
+    std::int32_t sidebarScroll() const { return sidebarScroll_; }
+    void setSidebarScroll(std::int32_t scroll) { sidebarScroll_ = scroll < 0 ? 0 : scroll; }
     void setObsOpen(bool open) { obsOpen_ = open; }
 
     // ---- sliders and tools ----------------------------------------------------------------
@@ -168,6 +174,7 @@ private:
     int markedStyle_ = 0;
     int hslChannel_ = 0;
     Page page_ = Page::frame;
+    std::int32_t sidebarScroll_ = 0;
     Tool tool_ = Tool::exposure;
     ToolSnapshot snapshot_;
     std::string statusText_;

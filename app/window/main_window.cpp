@@ -1,11 +1,15 @@
 #include "app/window/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "app/texts/fixed_texts.h"
 #include "app/ui/control_specs.h"
@@ -25,9 +29,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     setWindowTitle(qs(fixed_texts::kAppName));
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The Windows frame at 96 dpi takes 16 x 39 pixels of the 1010 x 730 smallest window.
-    setMinimumSize(ui::kMinimumWidth - 16, ui::kMinimumHeight - 39);
-    resize(ui::kInitialWidth, ui::kInitialHeight);
+    fitScreen(true);
 
     // Creation order is the keyboard order.
     QWidget* previous = nullptr;
@@ -48,6 +50,7 @@ MainWindow::MainWindow(MainWindowOptions options)
         }
     }
     presenter_.resized(width(), height());
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 
     // The engine starts looking for cameras at once; its notifications come back as queued
     // calls on this window's thread, at most one outstanding.
@@ -58,6 +61,28 @@ MainWindow::MainWindow(MainWindowOptions options)
 
 // The output window goes first, then the engine stops its thread and closes the camera.
 MainWindow::~MainWindow() { presenter_.stop(); }
+
+void MainWindow::fitScreen(bool initial) {
+    const QScreen* where = screen();
+    if (where == nullptr) return;
+    const QRect work = where->availableGeometry();
+    // Until the window manager has framed the window, a Windows frame at 96 dpi stands in.
+    QSize frame = frameGeometry().size() - size();
+    if (!isVisible() || frame.isEmpty()) frame = QSize(16, 39);
+    const ui::WindowSizes sizes = ui::windowSizes({work.width(), work.height()}, {frame.width(), frame.height()});
+    setMinimumSize(sizes.minimum.width, sizes.minimum.height);
+    if (initial) resize(sizes.initial.width, sizes.initial.height);
+}
+
+void MainWindow::focusMoved(QWidget* now) {
+    if (now == nullptr) return;
+    for (std::size_t c = 0; c < ui::kControlCount; ++c) {
+        if (controls_[c] == now) return presenter_.focusEntered(static_cast<Control>(c));
+    }
+    for (std::size_t s = 0; s < ui::kSliderCount; ++s) {
+        if (sliders_[s].field == now || sliders_[s].track == now) return presenter_.focusEntered(static_cast<Slider>(s));
+    }
+}
 
 // ---- creation ------------------------------------------------------------------------------------
 
@@ -244,6 +269,33 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     presenter_.stop();
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitScreen(false);
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitScreen(false); }, Qt::UniqueConnection);
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (presenter_.wheel(at.x(), at.y(), event->angleDelta().y() / 120)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) presenter_.pointerPressed(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) presenter_.pointerMoved(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) presenter_.pointerReleased();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -51,6 +51,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct SliderWidgets {
@@ -59,6 +64,9 @@ private:
         GradientTrack* track = nullptr;
     };
 
+    // The smallest size, and with `initial` the size too, bounded by the screen's work area.
+    void fitScreen(bool initial);
+    void focusMoved(QWidget* now);
     void createControl(ui::Control c);
     void createSlider(ui::Slider s);
     QLabel* label(const std::string& text, ui::FontRole font, ui::Rgb color, Qt::Alignment alignment, bool wrap);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace lumetra::ui {
 namespace {
 
@@ -110,6 +112,100 @@ TEST(Layout, NarrowWindowNeverHasNegativeSizes) {
         EXPECT_GE(s.track.width, 0);
         EXPECT_GE(s.label.width, 0);
     }
+}
+
+TEST(WindowSizes, NeverLargerThanTheScreenLeaves) {
+    struct Case {
+        const char* name;
+        Size work, frame;
+        Size initial, minimum;
+    };
+    const Case cases[] = {
+        {"a full HD screen", {1920, 1040}, {16, 39}, {1050, 726}, {994, 691}},
+        {"1920 x 1080 at 150 % with a taskbar", {1280, 680}, {16, 39}, {1050, 641}, {994, 641}},
+        {"1600 x 1000 at 150 %", {1067, 627}, {16, 39}, {1050, 588}, {994, 588}},
+        {"a small screen, both sides", {800, 500}, {16, 39}, {784, 461}, {784, 461}},
+        {"a window manager's thin frame", {1280, 720}, {2, 24}, {1050, 696}, {994, 691}},
+    };
+    for (const Case& c : cases) {
+        const WindowSizes sizes = windowSizes(c.work, c.frame);
+        EXPECT_EQ(sizes.initial, c.initial) << c.name;
+        EXPECT_EQ(sizes.minimum, c.minimum) << c.name;
+    }
+}
+
+LayoutState tallest(Page page) {
+    LayoutState state;
+    state.page = page;
+    state.skinCheck = true;
+    state.hasUserStyles = true;
+    state.styleHasLut = true;
+    state.lutLoaded = true;
+    return state;
+}
+
+TEST(SidebarScroll, NoPageScrollsAtTheUsualSmallestSize) {
+    for (Page page : {Page::frame, Page::face, Page::makeup, Page::styles}) {
+        EXPECT_EQ(maximumSidebarScroll(kMinimumClientWidth, kMinimumClientHeight, tallest(page)), 0)
+            << static_cast<int>(page);
+        EXPECT_TRUE(sidebarScrollThumb(kMinimumClientWidth, kMinimumClientHeight, tallest(page)).empty());
+    }
+}
+
+TEST(SidebarScroll, BelowItThePageScrollsAndTheToolsPanelStays) {
+    struct Case {
+        Page page;
+        std::int32_t height;
+        std::int32_t maximum;
+    };
+    // The lowest control's bottom + 12: Styles 678 (Save style with a LUT and user styles),
+    // Face 606 in check mode, Makeup 620, Frame 511.
+    const Case cases[] = {{Page::styles, 600, 90}, {Page::face, 600, 18},  {Page::makeup, 600, 32},
+                          {Page::frame, 600, 0},   {Page::styles, 400, 290}, {Page::frame, 480, 43}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(maximumSidebarScroll(994, c.height, tallest(c.page)), c.maximum) << c.height;
+    }
+    // The tools panel keeps its height at the bottom; the preview gives way.
+    const MainLayout small = computeLayout(994, 600, {});
+    EXPECT_EQ(small[Control::preview].height, 310);
+    EXPECT_EQ(small[Control::applyTool], (Rect{656, 553, 42, 34}));
+}
+
+TEST(SidebarScroll, ScrolledControlsMoveUpAndLeaveTheTabRowAlone) {
+    LayoutState state = tallest(Page::styles);
+    state.sidebarScroll = 40;
+    const MainLayout layout = computeLayout(994, 600, state);
+    const Visibility visible = computeVisibility(state, layout);
+    EXPECT_EQ(layout[Control::stylesHeading].y, 20);
+    EXPECT_FALSE(visible[Control::stylesHeading]);  // it would reach into the tab row
+    EXPECT_EQ(layout[Control::standardHeading].y, 61);
+    EXPECT_TRUE(visible[Control::standardHeading]);
+    EXPECT_EQ(layout[Control::tabStyles].y, 13);     // the tabs never scroll
+    EXPECT_EQ(layout[Control::applyTool].y, 553);    // nor the tools panel
+    EXPECT_EQ(layout[Control::exportLook].y, 507 + 103 - 40);
+    const std::vector<Line> lines = backgroundLines(994, 600, state);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Line{740, 467, 978, 467}), lines.end());  // the LUT separator
+
+    LayoutState face = tallest(Page::face);
+    face.sidebarScroll = 240;
+    const MainLayout faceLayout = computeLayout(994, 600, face);
+    EXPECT_FALSE(computeVisibility(face, faceLayout)[Slider::transition]);
+    EXPECT_TRUE(computeVisibility(face, faceLayout)[Slider::evenness]);
+}
+
+TEST(SidebarScroll, TheThumbShowsAndSetsTheScroll) {
+    LayoutState state = tallest(Page::styles);
+    const Rect top = sidebarScrollThumb(994, 600, state);
+    EXPECT_EQ(top.x, 987);
+    EXPECT_EQ(top.y, kSidebarTop + 4);
+    state.sidebarScroll = 90;
+    const Rect bottom = sidebarScrollThumb(994, 600, state);
+    EXPECT_EQ(bottom.bottom(), 600 - 4);
+    EXPECT_EQ(bottom.height, top.height);
+    EXPECT_EQ(sidebarScrollForThumb(bottom.y, 994, 600, state), 90);
+    EXPECT_EQ(sidebarScrollForThumb(top.y, 994, 600, state), 0);
+    EXPECT_EQ(sidebarScrollForThumb(-100, 994, 600, state), 0);
+    EXPECT_EQ(sidebarScrollForThumb(5000, 994, 600, state), 90);
 }
 
 TEST(Visibility, PagesAndToolsShowTheirOwnControls) {

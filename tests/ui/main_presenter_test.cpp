@@ -260,6 +260,48 @@ TEST(Presenter, ModeMenuGuardsAgainstChangesWhileOpen) {
     }
 }
 
+// A window of 994 x 600 (a scaled laptop screen): the Styles page with a LUT does not fit.
+TEST(Presenter, ASidebarPageThatDoesNotFitScrolls) {
+    Started s;
+    s.presenter.resized(994, 600);
+    s.presenter.clicked(Control::tabStyles);
+    s.presenter.dropped({kData / "cube" / "Colour_Correct.cube"});
+    const std::int32_t saveY = s.view.rects[Control::saveStyle].y;
+    EXPECT_FALSE(s.presenter.wheel(100, 100, -1)) << "the wheel over the preview does not scroll the page";
+    EXPECT_TRUE(s.presenter.wheel(900, 300, -1));
+    EXPECT_EQ(s.model().sidebarScroll(), 48);
+    EXPECT_EQ(s.view.rects[Control::saveStyle].y, saveY - 48);
+    EXPECT_FALSE(s.view.visible[Control::stylesHeading]);
+    EXPECT_EQ(s.view.rects[Control::tabStyles].y, 13);
+    EXPECT_TRUE(s.presenter.wheel(900, 300, -10));
+    EXPECT_EQ(s.model().sidebarScroll(), maximumSidebarScroll(994, 600, s.model().layoutState()));
+    EXPECT_FALSE(s.presenter.wheel(900, 300, -1)) << "already at the end";
+    EXPECT_LE(s.view.rects[Control::saveStyle].bottom(), 600);
+
+    // The keyboard reaching a control scrolled away brings it back.
+    s.presenter.focusEntered(Control::importStyle);
+    EXPECT_GE(s.view.rects[Control::importStyle].y, kSidebarTop);
+    EXPECT_TRUE(s.view.visible[Control::importStyle]);
+    s.presenter.focusEntered(Control::resetStyle);
+    EXPECT_LE(s.view.rects[Control::resetStyle].bottom(), 600);
+
+    // Dragging the thumb to the top scrolls back; another page opens at its top.
+    const Rect thumb = sidebarScrollThumb(994, 600, s.model().layoutState());
+    ASSERT_FALSE(thumb.empty());
+    s.presenter.pointerPressed(thumb.x + 1, thumb.y + 2);
+    s.presenter.pointerMoved(thumb.x + 1, 0);
+    s.presenter.pointerReleased();
+    EXPECT_EQ(s.model().sidebarScroll(), 0);
+    s.presenter.wheel(900, 300, -2);
+    s.presenter.clicked(Control::tabFrame);
+    EXPECT_EQ(s.model().sidebarScroll(), 0);
+    // A window grown tall enough needs no scroll.
+    s.presenter.clicked(Control::tabStyles);
+    s.presenter.wheel(900, 300, -2);
+    s.presenter.resized(994, 800);
+    EXPECT_EQ(s.model().sidebarScroll(), 0);
+}
+
 TEST(Presenter, ObsWindowOpensClosesAndFollowsFrames) {
     Started s;
     s.presenter.clicked(Control::obsToggle);

@@ -89,12 +89,25 @@ private Q_SLOTS:
                                                   : 1.0);
     }
 
-    void minimumSizeIsKept() {
+    // The tests run on a 1920 x 1080 screen: at 100 % and 150 % the specified smallest window
+    // fits; at 200 % (960 x 540) it does not, and the smallest size is what the work area
+    // leaves, so that the whole window stays on the screen.
+    void minimumSizeIsKeptWithinTheScreen() {
         auto window = makeWindow({});
+        const QRect work = window->screen()->availableGeometry();
+        const QSize frame = window->frameGeometry().size() - window->size();
+        const WindowSizes sizes = windowSizes({work.width(), work.height()}, {frame.width(), frame.height()});
+        QCOMPARE(window->minimumSize(), QSize(sizes.minimum.width, sizes.minimum.height));
         window->resize(500, 400);
         QCoreApplication::processEvents();
-        QVERIFY(window->width() >= kMinimumWidth - 16);
-        QVERIFY(window->height() >= kMinimumHeight - 39);
+        QVERIFY(window->width() >= sizes.minimum.width);
+        QVERIFY(window->height() >= sizes.minimum.height);
+        QVERIFY(window->minimumWidth() + frame.width() <= work.width());
+        QVERIFY(window->minimumHeight() + frame.height() <= work.height());
+        if (work.width() >= kMinimumWidth && work.height() >= kMinimumHeight) {
+            QVERIFY(window->width() >= kMinimumWidth - 16);
+            QVERIFY(window->height() >= kMinimumHeight - 39);
+        }
     }
 
     void tabsAndToolsShowTheirControls() {
@@ -106,7 +119,7 @@ private Q_SLOTS:
         QTest::mouseClick(window->control(Control::toolButton4), Qt::LeftButton);
         QVERIFY(window->sliderTrack(Slider::hue)->isVisible());
         QVERIFY(!window->sliderTrack(Slider::exposure)->isVisible());
-        QCOMPARE(window->control(Control::preview)->height(), kInitialHeight - 350);
+        QCOMPARE(window->control(Control::preview)->height(), window->height() - 350);
         QTest::mouseClick(window->control(Control::applyTool), Qt::LeftButton);
         QVERIFY(window->control(Control::toolHint)->isVisible());
         QVERIFY(!window->control(Control::applyTool)->isEnabled());
