@@ -88,8 +88,16 @@ void applyAssignments(LoadedStyle& loaded, plab::style::SceneCorrection& scene,
             printWarnings(warnings);
             throw InputError("\"" + path + "\" is a scene correction, which this result does not hold");
         }
-        if (const auto error = plab::style::applyOverride(loaded.document, scene, path, value, warnings)) {
+        if (auto error = plab::style::applyOverride(loaded.document, scene, path, value, warnings)) {
             printWarnings(warnings);
+            // A group the style lacks: say what works instead. The commands that refuse scene
+            // settings (bake, style set) take their style as the first argument, the others
+            // as --style.
+            if (error->find(": the style has no ") != std::string::npos) {
+                *error += sceneSettings == SceneSettings::refused
+                              ? "; start from a style that has them (e.g. 204) or a style file"
+                              : "; start from a style that has them (e.g. --style 204) or a style file";
+            }
             throw InputError(*error);
         }
     }

@@ -16,6 +16,8 @@ constexpr const char* kHelp = R"(usage: lumetra-cli COMMAND ...
 
 Styles
   style list                      every built-in style: resource number, a tab, its name
+                                  in the interface's language, and a tab and the name
+                                  stored in the style where that is another
   style show STYLE                the style as a style file (JSON)
   style get STYLE PATH            one setting as an integer (true/false read as 1/0)
   style set STYLE PATH=VALUE [PATH=VALUE ...] -o OUT.json
@@ -78,9 +80,11 @@ Cameras
                                   Status changes go to standard error. A virtual camera:
                                   ... -o - | ffmpeg -f yuv4mpegpipe -i - -f v4l2 /dev/video9
 
-STYLE is a built-in style by resource number (200 to 211) or by its name as listed by
-"style list" (for example "Amber Room"); anything else is the path of a style file. To
-open a file whose name equals a built-in name, write it as a path ("./911").
+STYLE is a style file, or a built-in style by resource number (200 to 211) or by any of its
+names: the one stored in it or the one the interface shows in English or Russian ("Amber
+Room", "standard", "Кино 303"), letter case and surrounding spaces ignored. A file that
+exists wins over a built-in name. A STYLE that names nothing is an error that lists the
+built-in styles.
 
 PATH names one setting inside the style: contrast, toning.shadowsHue, hsl.red.h,
 zones.skin.exposure, grain.forStream, makeup.lips.strength, ... VALUE is of the setting's

@@ -1,6 +1,8 @@
 #include <iostream>
 
 #include "app/files/builtin_styles.h"
+#include "app/files/style_argument.h"
+#include "app/runtime/ui_language.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "engine/style/setting_paths.h"
@@ -12,8 +14,15 @@ namespace {
 
 int list(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) throw UsageError("style list takes no arguments");
+    // The number, the name the interface shows in the user's language, and the name stored
+    // in the style where it is another.
+    const Language language = userInterfaceLanguage();
     for (const BuiltinStyleResource& resource : builtinStyleResources()) {
-        std::cout << resource.number << '\t' << loadBuiltinStyle(resource.number).document.name << '\n';
+        const std::string shown = builtinStyleShownName(resource.number, language);
+        const std::string stored = loadBuiltinStyle(resource.number).document.name;
+        std::cout << resource.number << '\t' << shown;
+        if (stored != shown) std::cout << '\t' << stored;
+        std::cout << '\n';
     }
     return kExitOk;
 }

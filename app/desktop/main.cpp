@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/files/style_argument.h"
 #include "app/launch/camera_choice.h"
 #include "app/launch/program_options.h"
 #include "app/runtime/allocator_tuning.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
         look = ui::readStartupLook(parsed.options.style, parsed.options.lut);
     } catch (const GradeFileError& error) {
         std::cerr << "lumetra: " << ui::startupLookError(error, Language::english) << "\n";
+        return 1;
+    } catch (const UnknownStyleName& error) {
+        std::cerr << "lumetra: " << error.what() << "\n";
         return 1;
     }
 

@@ -41,8 +41,8 @@ std::string programUsage() {
            "                 played at its frame rate, for example:\n"
            "                 ffmpeg -i clip.mp4 -f yuv4mpegpipe - | lumetra --input -\n"
            "  --obs-output   open the OBS output window at start\n"
-           "  --style STYLE  start with a built-in style, by name (\"Amber Room\") or number\n"
-           "                 (200 to 211), or with a style file\n"
+           "  --style STYLE  start with a style file, or a built-in style by number (200 to 211)\n"
+           "                 or by name in either language (\"Amber Room\", \"standard\")\n"
            "  --lut FILE     start with a .cube LUT\n"
            "  --help         this text\n"
            "  --version      the program's version\n";

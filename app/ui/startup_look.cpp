@@ -10,11 +10,12 @@ namespace lumetra::ui {
 StartupLook readStartupLook(const std::optional<std::string>& style, const std::optional<std::string>& lut) {
     StartupLook look;
     if (style) {
-        if (const std::optional<int> number = builtinStyleNumber(*style)) {
-            look.style = loadBuiltinStyle(*number);
-            look.builtinIndex = *number - kFirstBuiltinStyle;
+        const NamedStyle named = resolveStyleArgument(*style);
+        if (named.builtin) {
+            look.style = loadBuiltinStyle(*named.builtin);
+            look.builtinIndex = *named.builtin - kFirstBuiltinStyle;
         } else {
-            look.styleFile = pathFromUtf8(*style);
+            look.styleFile = named.file;
             look.style = loadStyleFile(look.styleFile);
         }
     }

@@ -18,7 +18,8 @@ struct StartupLook {
     std::optional<LoadedLut> lut;
 };
 
-// A built-in style by number or name, or a style file; a .cube file. Throws GradeFileError.
+// A style file, or a built-in style by number or name; a .cube file. Throws GradeFileError,
+// or UnknownStyleName for a style argument that names nothing.
 StartupLook readStartupLook(const std::optional<std::string>& style, const std::optional<std::string>& lut);
 
 // What a start-up look that could not be read is told with: the file error's text and its

@@ -96,6 +96,18 @@ std::variant<Json, std::string> valueForSetting(const Json& current, std::string
     return *value;
 }
 
+// A path into a group that styles may have but this one has not (makeup, cinema, texture, a
+// LUT) names a setting that exists elsewhere: say which group is missing.
+std::string unknownSetting(const StyleDocument& document, std::string_view path) {
+    const std::string_view group = path.substr(0, path.find('.'));
+    const Style& s = document.style;
+    const bool missing = (group == "makeup" && !s.makeup) || (group == "cinema" && !s.cinema) ||
+                         (group == "texture" && !s.texture) || (group == "lut" && !s.lut);
+    std::string message = "unknown setting " + quoted(path);
+    if (missing && group.size() < path.size()) message += ": the style has no " + std::string(group) + " settings";
+    return message;
+}
+
 }  // namespace
 
 std::string joinPath(std::string_view prefix, std::string_view key) {
@@ -147,7 +159,7 @@ std::optional<std::string> applyOverride(StyleDocument& document, SceneCorrectio
     std::optional<Json> json = parseJson(serializeStyle(document));
     if (!json) return "unknown setting " + quoted(path);
     Json* target = findParamMutable(*json, path);
-    if (target == nullptr) return "unknown setting " + quoted(path);
+    if (target == nullptr) return unknownSetting(document, path);
     if (target->is_object()) return quoted(path) + " is a group, set one of its fields";
 
     std::variant<Json, std::string> value = valueForSetting(*target, path, valueText);

@@ -92,6 +92,9 @@ TEST(CliGrade, ErrorsUseThePhotoTextsAndNeverTouchTheSource) {
         {{"grade", "missing.png", "-o", "out.png"}, 2, "Could not open this photo."},
         {{"grade", "Photo.png", "-o", "no/folder/out.png"}, 2, "Could not save the photo."},
         {{"grade", "Photo.png", "--set", "nothing=1", "-o", "out.png"}, 2, "unknown setting \"nothing\""},
+        {{"grade", "Photo.png", "--set", "makeup.enabled=true", "-o", "out.png"}, 2,
+         "unknown setting \"makeup.enabled\": the style has no makeup settings; start from a style that has them "
+         "(e.g. --style 204) or a style file"},
         {{"grade", "Photo.png", "--frame", "-1", "-o", "out.png"}, 1, "--frame must be a whole number"},
         {{"grade", "Photo.png"}, 1, "missing -o"},
     };

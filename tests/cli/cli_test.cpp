@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/files/builtin_styles.h"
+#include "app/runtime/ui_language.h"
 #include "engine/style/json.h"
 #include "tests/support/run_command.h"
 
@@ -19,10 +20,17 @@ testing::CommandResult cli(const std::vector<std::string>& arguments, const std:
     return testing::runCommand(LUMETRA_CLI, arguments, cwd);
 }
 
-TEST(CliStyle, ListShowsEveryBuiltinWithItsNumber) {
+// The program and this test read the same interface language from the same environment.
+TEST(CliStyle, ListShowsEveryBuiltinWithItsNumberShownNameAndStoredName) {
     const auto r = cli({"style", "list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("200\tСтандартный\n"));
+    if (userInterfaceLanguage() == Language::english) {
+        EXPECT_THAT(r.out, HasSubstr("200\tStandard\tСтандартный\n"));
+        EXPECT_THAT(r.out, HasSubstr("204\tKino 303 + Makeup\tКино 303+макияж\n"));
+    } else {
+        EXPECT_THAT(r.out, HasSubstr("200\tСтандартный\n"));
+        EXPECT_THAT(r.out, HasSubstr("204\tКино 303 + макияж\tКино 303+макияж\n"));
+    }
     EXPECT_THAT(r.out, HasSubstr("208\tAmber Room\n"));
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 12);
 }
@@ -37,6 +45,10 @@ TEST(CliStyle, GetResolvesNumbersNamesAndFiles) {
     } cases[] = {
         {{"style", "get", "208", "contrast"}, 0, "24\n"},
         {{"style", "get", "Amber Room", "contrast"}, 0, "24\n"},
+        {{"style", "get", " amber room ", "contrast"}, 0, "24\n"},
+        {{"style", "get", "Standard", "exposure"}, 0, "0\n"},
+        {{"style", "get", "КИНО 303", "skinProtection"}, 0, "1\n"},
+        {{"style", "get", "Standart", "contrast"}, 2, ""},
         {{"style", "get", "211", "skinProtection"}, 0, "0\n"},
         {{"style", "get", "200", "exposure"}, 0, "0\n"},
         {{"style", "get", (dir / "mine.json").string(), "contrast"}, 0, "-7\n"},
@@ -50,6 +62,18 @@ TEST(CliStyle, GetResolvesNumbersNamesAndFiles) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args[2] << " " << r.err;
         EXPECT_EQ(r.out, c.out) << c.args[2];
     }
+}
+
+TEST(CliStyle, ANameOfNothingSaysSoAndAFileOfThatNameWins) {
+    const auto unknown = cli({"style", "show", "Standart"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("lumetra-cli: no built-in style or style file named \"Standart\"; the built-in "
+                                       "styles are 200 Standard, 201 Soft Base"));
+    TempDir dir;
+    dir.write("911", R"({"format": "prismlab.style", "params": {"contrast": -7}})");
+    const auto file = cli({"style", "get", "911", "contrast"}, dir.path());
+    EXPECT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(file.out, "-7\n");
 }
 
 TEST(CliStyle, SetClampsWithTheReadersWarningAndWritesTheFile) {

@@ -97,7 +97,10 @@ TEST(SettingPaths, OverrideErrorsLeaveTheDocumentAlone) {
     } cases[] = {
         {"toning", "5", "\"toning\" is a group, set one of its fields"},
         {"nothing", "5", "unknown setting \"nothing\""},
-        {"makeup.lips.strength", "5", "unknown setting \"makeup.lips.strength\""},
+        {"makeup.lips.strength", "5", "unknown setting \"makeup.lips.strength\": the style has no makeup settings"},
+        {"lut.amount", "5", "unknown setting \"lut.amount\": the style has no lut settings"},
+        {"makeup", "5", "unknown setting \"makeup\""},
+        {"makeupx.y", "5", "unknown setting \"makeupx.y\""},
         {"contrast", "\"12\"", "contrast: expected a number or true/false, got \"\"12\"\""},
         {"contrast", "[1]", "contrast: expected a number or true/false, got \"[1]\""},
         {"contrast", "null", "contrast: expected a number or true/false, got \"null\""},

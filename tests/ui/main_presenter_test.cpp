@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/files/builtin_styles.h"
+#include "app/files/style_argument.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fake_dialogs.h"
 #include "tests/ui/presenter_doubles.h"
@@ -393,6 +394,8 @@ TEST(StartupLook, BuiltInStyleFileAndLut) {
     const Case cases[] = {
         {"Amber Room", std::nullopt, 9, "My styles", false},
         {"203", std::nullopt, 4, "My styles", false},
+        {" standard ", std::nullopt, 1, "My styles", false},
+        {"Кино 303", std::nullopt, 4, "My styles", false},
         {file.string(), std::nullopt, kFirstUserMark, "Mine", false},
         {std::nullopt, (kData / "cube" / "Colour_Correct.cube").string(), 0, "My styles", true},
     };
@@ -410,14 +413,15 @@ TEST(StartupLook, BuiltInStyleFileAndLut) {
 TEST(StartupLook, AnUnreadableFileIsAnErrorWithItsReason) {
     testing::TempDir dir;
     try {
-        readStartupLook((dir / "missing.json").string(), std::nullopt);
-        FAIL() << "a missing style file was read";
+        readStartupLook(dir.write("broken.json", "{ not json").string(), std::nullopt);
+        FAIL() << "a broken style file was read";
     } catch (const GradeFileError& error) {
         const std::string message = startupLookError(error, Language::english);
-        EXPECT_TRUE(message.starts_with("Could not read the file. ")) << message;
-        EXPECT_NE(message.find("missing.json"), std::string::npos) << message;
+        EXPECT_TRUE(message.starts_with("Could not read the style. ")) << message;
+        EXPECT_NE(message.find("line 1"), std::string::npos) << message;
     }
     EXPECT_THROW(readStartupLook(std::nullopt, dir.write("bad.cube", "LUT_3D_SIZE 2\n1 2\n").string()), GradeFileError);
+    EXPECT_THROW(readStartupLook("Standart", std::nullopt), UnknownStyleName);
 }
 
 }  // namespace
