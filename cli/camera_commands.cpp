@@ -269,8 +269,7 @@ int liveCommand(std::vector<std::string> arguments) {
         const CameraState state = capture->snapshot();
         // The end of a stream is the normal end of the run, not a camera failure; a stream that
         // could not be opened or read leaves its reason in the log.
-        if (state.status == CaptureStatus::failed && source.stream && state.error == kEndOfStream &&
-            source.failures->last().empty()) {
+        if (state.status == CaptureStatus::failed && source.stream && state.error == kStreamEnded) {
             break;
         }
         const std::string line = ui::captureStatusLine(state.status, state.error, Language::english);

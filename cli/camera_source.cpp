@@ -80,9 +80,11 @@ CameraSource takeCameraSource(std::vector<std::string>& arguments) {
     const bool demo = takeFlag(arguments, "--demo");
     const std::vector<std::string> inputs = takeOptionValues(arguments, "--input");
     const bool realtime = takeFlag(arguments, "--realtime");
+    const bool loop = takeFlag(arguments, "--loop");
     if (inputs.size() > 1) throw UsageError("give --input once");
     if (demo && !inputs.empty()) throw UsageError("--demo and --input cannot be combined");
     if (realtime && inputs.empty()) throw UsageError("--realtime goes with --input");
+    if (loop && inputs.empty()) throw UsageError("--loop goes with --input");
 
     CameraSource source;
     std::shared_ptr<CameraBackend> chosen;
@@ -91,6 +93,7 @@ CameraSource takeCameraSource(std::vector<std::string>& arguments) {
     } else if (!inputs.empty()) {
         StreamOptions options;
         options.paced = realtime;
+        options.loop = loop;
         source.stream = std::make_shared<StreamBackend>(inputs.front(), options);
         chosen = source.stream;
     } else {

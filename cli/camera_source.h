@@ -34,7 +34,7 @@ struct CameraSource {
     std::shared_ptr<FailureLog> failures;
 };
 
-// Takes --demo, --input FILE|- (and --realtime with it) out of the arguments and returns
+// Takes --demo, --input FILE|- (and --realtime and --loop with it) out of the arguments and returns
 // the source they name; the machine's cameras when neither is given.
 CameraSource takeCameraSource(std::vector<std::string>& arguments);
 

@@ -63,7 +63,7 @@ Cameras
   camera list [--demo | --input FILE|-]
                                   every camera: its id, a tab, its name, then its modes
                                   ("  1280x720 @ 30/1 fps"), largest and fastest first
-  live [--camera ID | --demo | --input FILE|- [--realtime]] [--mode WxH[@RATE]]
+  live [--camera ID | --demo | --input FILE|- [--realtime] [--loop]] [--mode WxH[@RATE]]
        [--style STYLE] [--set PATH=VALUE ...] [--frames N | --seconds S]
        [--format y4m|rgb24] -o OUT|-
                                   runs the live camera path without a window and writes
@@ -72,9 +72,11 @@ Cameras
                                   RGB bytes. Without a source the first camera is used;
                                   --demo is a built-in moving test scene; --input reads a
                                   YUV4MPEG2 file or standard input ("-") frame by frame,
-                                  as fast as it can unless --realtime. It runs until N
-                                  frames, S seconds, the end of the input, or a camera
-                                  failure (exit 2, frames written so far are kept).
+                                  as fast as it can unless --realtime; with --loop a file
+                                  starts again at its first frame when it ends (as the
+                                  desktop program plays it). It runs until N frames, S
+                                  seconds, the end of the input, or a camera failure
+                                  (exit 2, frames written so far are kept).
                                   The face work runs as in the window: skin work fitted
                                   to the face in view, and the style's makeup.
                                   Status changes go to standard error. A virtual camera:

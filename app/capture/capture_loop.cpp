@@ -171,9 +171,8 @@ private:
     void handle(Iteration& step) {
         ReadResult& result = *step.result;
         if (result.status < 0) throw CameraFailure(result.status, "reading from the camera failed");
-        if ((result.flags & (kReadError | kReadEndOfStream)) != 0) {
-            throw CameraFailure(kEndOfStream, "the camera stream ended");
-        }
+        if ((result.flags & kReadError) != 0) throw CameraFailure(kEndOfStream, "the camera stream broke");
+        if ((result.flags & kReadEndOfStream) != 0) throw CameraFailure(kStreamEnded, "the video stream ended");
         if ((result.flags & (kReadNativeTypeChanged | kReadCurrentTypeChanged)) != 0 && result.format) {
             takeFormat(*result.format);
         }

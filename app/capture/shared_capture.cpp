@@ -38,7 +38,9 @@ void SharedCapture::publishFailure(CaptureCode code) {
     state.error = code;
     state.activeMode.reset();
     state.fps = 0;
-    state.frame.reset();
+    // The end of a video stream keeps its last frame on show (and in the OBS window), as a
+    // media player does; a camera that failed shows none.
+    if (code != kStreamEnded) state.frame.reset();
     state.skin = SkinDiagnostics{};
     notifyWindow();
 }

@@ -20,6 +20,9 @@ inline constexpr CaptureCode kAccessDenied = captureCode(0x80070005u);
 inline constexpr CaptureCode kCameraTimeout = captureCode(0x800705B4u);
 // The stream ended or broke: the camera was unplugged, or a read failed.
 inline constexpr CaptureCode kEndOfStream = captureCode(0xC00D3E84u);
+// A finite source (a video stream used as the camera) delivered its last frame: the end of
+// the file (Windows' ERROR_HANDLE_EOF as a result code).
+inline constexpr CaptureCode kStreamEnded = captureCode(0x80070026u);
 // The camera's format is unusable or does not match the requested mode.
 inline constexpr CaptureCode kInvalidMediaType = captureCode(0xC00D36B4u);
 // A frame buffer is smaller than its format says.

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/capture_api/capture_codes.h"
 #include "app/files/style_argument.h"
 #include "app/launch/camera_choice.h"
 #include "app/launch/program_options.h"
@@ -84,6 +85,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::shared_ptr<CameraBackend> cameras;
+    try {
+        cameras = launch::camerasFor(parsed.options);
+    } catch (const CameraFailure& failure) {
+        std::cerr << "lumetra: " << failure.what() << "\n";
+        return 1;
+    }
+
     QApplication::setApplicationName(QStringLiteral("lumetra"));
     QApplication::setDesktopFileName(QStringLiteral("org.lumetra.Lumetra"));
     // Qt would read our --style as its own widget style option: it only sees the program name.
@@ -100,7 +109,7 @@ int main(int argc, char** argv) {
 
     qtshell::MainWindowOptions options;
     options.language = userInterfaceLanguage();
-    options.cameras = launch::camerasFor(parsed.options);
+    options.cameras = cameras;
     std::unique_ptr<qtshell::MainWindow> window;
     try {
         window = std::make_unique<qtshell::MainWindow>(options);

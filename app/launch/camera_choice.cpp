@@ -2,6 +2,7 @@
 
 #include "app/cameras/demo/demo_camera.h"
 #include "app/cameras/stream/stream_backend.h"
+#include "app/capture_api/capture_codes.h"
 
 namespace lumetra::launch {
 
@@ -10,7 +11,15 @@ std::shared_ptr<CameraBackend> camerasFor(const ProgramOptions& options) {
     if (options.input) {
         StreamOptions stream;
         stream.paced = true;  // a file plays at its own frame rate, like a camera
-        return std::make_shared<StreamBackend>(*options.input, stream);
+        stream.loop = !options.once;
+        auto backend = std::make_shared<StreamBackend>(*options.input, stream);
+        try {
+            backend->openNow();
+        } catch (const CameraFailure& failure) {
+            const std::string name = *options.input == kStandardInputId ? "standard input" : *options.input;
+            throw CameraFailure(failure.code(), name + ": " + failure.what());
+        }
+        return backend;
     }
     return platformCameras();
 }

@@ -9,6 +9,9 @@
 
 namespace lumetra::launch {
 
+// A stream input is opened at once and its header read, so that a source that is not a
+// YUV4MPEG2 stream is refused before any window opens: CameraFailure, whose what() names the
+// source and the reason.
 std::shared_ptr<CameraBackend> camerasFor(const ProgramOptions& options);
 
 // The machine's own cameras.

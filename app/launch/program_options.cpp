@@ -18,6 +18,8 @@ ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments) {
         } else if (a == "--demo") {
             if (o.demo) return fail("give --demo once");
             o.demo = true;
+        } else if (a == "--once") {
+            o.once = true;
         } else if (a == "--obs-output") {
             o.openObsOutput = true;
         } else if (a == "--input" || a == "--style" || a == "--lut") {
@@ -30,16 +32,19 @@ ParsedOptions parseProgramOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (o.demo && o.input) return fail("--demo and --input cannot be combined");
+    if (o.once && !o.input) return fail("--once goes with --input");
     return parsed;
 }
 
 std::string programUsage() {
-    return "usage: lumetra [--demo | --input FILE|-] [--obs-output] [--style STYLE] [--lut FILE.cube]\n"
+    return "usage: lumetra [--demo | --input FILE|- [--once]] [--obs-output] [--style STYLE] [--lut FILE.cube]\n"
            "\n"
            "  --demo         show the built-in moving test scene instead of a camera\n"
            "  --input FILE   use a YUV4MPEG2 file (or - for standard input) as the camera,\n"
            "                 played at its frame rate, for example:\n"
            "                 ffmpeg -i clip.mp4 -f yuv4mpegpipe - | lumetra --input -\n"
+           "                 A file plays again from its start when it ends; a pipe ends.\n"
+           "  --once         play the --input file once and keep its last frame\n"
            "  --obs-output   open the OBS output window at start\n"
            "  --style STYLE  start with a style file, or a built-in style by number (200 to 211)\n"
            "                 or by name in either language (\"Amber Room\", \"standard\")\n"

@@ -11,6 +11,7 @@ namespace lumetra::launch {
 struct ProgramOptions {
     bool demo = false;                 // the demo camera instead of the machine's cameras
     std::optional<std::string> input;  // a YUV4MPEG2 file, or "-" for standard input
+    bool once = false;                 // a file input stops at its end instead of playing again
     bool openObsOutput = false;
     std::optional<std::string> style;  // a built-in style by name or number, or a style file
     std::optional<std::string> lut;    // a .cube file

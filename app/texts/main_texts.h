@@ -145,4 +145,9 @@ inline constexpr const char* kCameraBlockedLinuxRussian =
     "Доступ к камере заблокирован. Дайте своему пользователю доступ к камере (например, группу video) и нажмите "
     "«Обновить».";
 
+// The status when a video stream used as the camera (a pipe, or a file played once) has
+// delivered its last frame: not a failure, so it carries no code.
+inline constexpr const char* kStreamEndedEnglish = "The video stream ended.";
+inline constexpr const char* kStreamEndedRussian = "Видеопоток закончился.";
+
 }  // namespace lumetra

@@ -19,6 +19,7 @@ std::string captureStatusLine(CaptureStatus status, std::int32_t error, Language
         case CaptureStatus::noCameras:
             return text(texts, MainText::noCameras);
         case CaptureStatus::failed: {
+            if (error == kStreamEnded) return language == Language::russian ? kStreamEndedRussian : kStreamEndedEnglish;
             const char* message = error == kAccessDenied    ? cameraBlockedText(language)
                                   : error == kCameraTimeout ? text(texts, MainText::cameraStopped)
                                                             : text(texts, MainText::cameraFailed);

@@ -10,6 +10,7 @@
 #include "app/cameras/stream/stream_device.h"
 #include "app/capture_api/capture_codes.h"
 #include "tests/cameras_stream/y4m_test_streams.h"
+#include "tests/support/temp_dir.h"
 
 namespace lumetra {
 namespace {
@@ -279,6 +280,66 @@ TEST(StreamDevice, APacedStreamDeliversNoFrameBeforeItsTime) {
         ++delivered;
     }
     EXPECT_EQ(delivered, 4);
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A file played in a loop, as a looping media source does: after its last frame the first
+// comes again; a pipe, a file cut inside a frame, or a file without a frame ends as before.
+TEST(LoopingStream, AFileStartsAgainAtItsFirstFrame) {
+    constexpr std::size_t kFrameBytes = 48 + 2 * 12;
+    const std::string header = "YUV4MPEG2 W8 H6 F30:1 C420jpeg\n";
+    const std::string frames = frameChunk(kFrameBytes, 0) + frameChunk(kFrameBytes, 1) + frameChunk(kFrameBytes, 2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loop;
+        int expectedFrames;  // -1: more than the file holds (7 read, then stopped)
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"a whole file, looping", header + frames, true, -1, 0},
+        {"a whole file, once", header + frames, false, 3, 0},
+        {"a file cut inside its last frame", header + frames + "FRAME\n" + std::string(10, 'x'), true, 3, 1},
+        {"a file without frames", header, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumetra::testing::TempDir dir;
+        const auto file = dir.write("clip.y4m", c.bytes);
+        StreamOptions options;
+        options.loop = c.loop;
+        StreamDevice device(::open(file.c_str(), O_RDONLY | O_CLOEXEC), "clip.y4m", options);
+        device.start();
+        RawFrame frame;
+        std::vector<std::string> seen;
+        while (seen.size() < 7 && device.nextFrame(100ms, frame) == FrameWait::frame) seen.push_back(textOf(frame));
+        if (c.expectedFrames < 0) {
+            ASSERT_EQ(seen.size(), 7u);
+            for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], framePixels(kFrameBytes, static_cast<int>(i % 3))) << i;
+        } else {
+            EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.expectedFrames));
+            EXPECT_EQ(device.nextFrame(0ms, frame), FrameWait::endOfStream);
+        }
+        EXPECT_EQ(device.report().problems().size(), c.problems);
+    }
+}
+
+TEST(LoopingStream, APipeEndsEvenWhenAskedToLoop) {
+    TestPipe pipe;
+    pipe.write("YUV4MPEG2 W8 H6 F30:1 C420jpeg\n" + frameChunk(72, 0));
+    pipe.closeWriteEnd();
+    StreamOptions options;
+    options.loop = true;
+    StreamDevice device(pipe.takeReadEnd(), "the test pipe", options);
+    device.start();
+    RawFrame frame;
+    EXPECT_EQ(device.nextFrame(100ms, frame), FrameWait::frame);
+    EXPECT_EQ(device.nextFrame(100ms, frame), FrameWait::endOfStream);
 }
 
 }  // namespace

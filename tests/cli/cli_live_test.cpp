@@ -101,6 +101,26 @@ TEST(CliLive, StreamsComeOutFrameForFrame) {
     }
 }
 
+// A file stops at its end unless --loop, which plays it again from its first frame.
+TEST(CliLive, AFileEndsOrLoops) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::filesystem::path input = testPattern(dir, "64x48", 5, "yuv420p");
+    const CommandResult once = cli({"live", "--input", input.string(), "-o", (dir / "once.y4m").string()});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_EQ(probe(dir / "once.y4m"), "64,48,yuv420p,25/1,5\n");
+    const CommandResult looped =
+        cli({"live", "--input", input.string(), "--loop", "--frames", "12", "-o", (dir / "looped.y4m").string()});
+    ASSERT_EQ(looped.exitCode, 0) << looped.err;
+    EXPECT_EQ(probe(dir / "looped.y4m"), "64,48,yuv420p,25/1,12\n");
+    // Frame 6 is frame 1 again: the pattern's first picture.
+    const std::string bytes = readBytes(dir / "looped.y4m");
+    const std::size_t frameBytes = 6 + 64 * 48 * 3 / 2;  // "FRAME\n" and the pixels
+    const std::size_t first = bytes.find("FRAME\n");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(bytes.substr(first, frameBytes), bytes.substr(first + 5 * frameBytes, frameBytes));
+}
+
 TEST(CliLive, StandardInputToStandardOutput) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
@@ -155,6 +175,7 @@ TEST(CliLive, BadInputsAndArguments) {
         {{"live", "--demo", "--frames", "2", "--seconds", "1", "-o", out}, 1, "not both"},
         {{"live", "--demo", "--format", "mp4", "-o", out}, 1, "--format is"},
         {{"live", "--demo", "--input", "-", "-o", out}, 1, "cannot be combined"},
+        {{"live", "--demo", "--loop", "-o", out}, 1, "--loop goes with --input"},
         {{"live", "--demo"}, 1, "-o"},
         {{"camera", "show"}, 1, "usage: camera list"},
     };

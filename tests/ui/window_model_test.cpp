@@ -47,12 +47,14 @@ TEST(StatusTexts, EveryCaptureStateAndCode) {
          "The camera has stopped sending video. Click Refresh to reconnect.  [0x800705B4]"},
         {CaptureStatus::failed, kEndOfStream,
          "Cannot start the camera. Check the connection and click Refresh.  [0xC00D3E84]"},
+        {CaptureStatus::failed, kStreamEnded, "The video stream ended."},
         {static_cast<CaptureStatus>(9), 0, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(captureStatusLine(c.status, c.error, Language::english), c.expected);
     }
     EXPECT_EQ(captureStatusLine(CaptureStatus::live, 0, Language::russian), "Живой предпросмотр");
+    EXPECT_EQ(captureStatusLine(CaptureStatus::failed, kStreamEnded, Language::russian), "Видеопоток закончился.");
 }
 
 TEST(CameraModeNames, WholeAndFractionalRates) {

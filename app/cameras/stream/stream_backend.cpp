@@ -24,6 +24,7 @@ std::unique_ptr<VideoDevice> StreamBackend::open(const std::string& id) {
     if (id != source_) {
         throw CameraFailure(kEndOfStream, "there is no camera '" + id + "'; the stream camera is '" + source_ + "'");
     }
+    if (openedEarly_) return std::move(openedEarly_);
     if (opened_) {
         throw CameraFailure(kEndOfStream, displayName() +
                                               " was already opened as a camera; a stream is read only once, so "
@@ -41,6 +42,10 @@ std::unique_ptr<VideoDevice> StreamBackend::open(const std::string& id) {
     // From here on bytes of the stream may be gone, so this was the one open.
     opened_ = true;
     return std::make_unique<StreamDevice>(fd, displayName(), options_, report_);
+}
+
+void StreamBackend::openNow() {
+    if (!opened_) openedEarly_ = open(source_);
 }
 
 std::string StreamBackend::displayName() const {

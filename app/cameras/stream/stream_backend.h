@@ -34,6 +34,11 @@ public:
     // later open raises kEndOfStream with a message saying so, for a file as for a pipe.
     std::unique_ptr<VideoDevice> open(const std::string& id) override;
 
+    // Opens the source and reads its header now (the first open() then hands this device
+    // out), so that a program can refuse a source that is not a YUV4MPEG2 stream before it
+    // starts. Raises what open() raises.
+    void openNow();
+
     // Frames delivered so far, and what went wrong at the end of the stream (a cut-off last
     // frame, a damaged frame header), for the command line to print after its last frame.
     // Safe to call from any thread.
@@ -47,6 +52,7 @@ private:
     StreamOptions options_;
     std::shared_ptr<StreamReport> report_ = std::make_shared<StreamReport>();
     bool opened_ = false;
+    std::unique_ptr<VideoDevice> openedEarly_;
 };
 
 }  // namespace lumetra

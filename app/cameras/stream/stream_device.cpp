@@ -1,6 +1,7 @@
 #include "app/cameras/stream/stream_device.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +40,16 @@ StreamDevice::StreamDevice(int fd, std::string name, StreamOptions options, std:
       options_(options),
       report_(report ? std::move(report) : std::make_shared<StreamReport>()),
       buffer_(kReadChunk) {
+    struct stat status {};
+    seekable_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     try {
         const Clock::time_point headerDeadline = Clock::now() + kHeaderWait;
         for (;;) {
             const Y4mStreamParser::Event event = feedBuffered();
-            if (event == Y4mStreamParser::Event::header) break;
+            if (event == Y4mStreamParser::Event::header) {
+                framesStart_ = readOffset_ - (bufferEnd_ - bufferStart_);
+                break;
+            }
             if (event == Y4mStreamParser::Event::invalid) throw CameraFailure(kInvalidMediaType, parser_.error());
             const ReadResult read = readMore(&headerDeadline);
             if (read == ReadResult::endOfInput) {
@@ -93,6 +99,7 @@ FrameWait StreamDevice::nextFrame(std::chrono::milliseconds timeout, RawFrame& f
             if (read == ReadResult::timeout) return FrameWait::timeout;
             if (read == ReadResult::endOfInput) {
                 const std::optional<std::string> problem = parser_.unfinished();
+                if (!problem && options_.loop && rewind()) continue;
                 return finish(problem ? &*problem : nullptr);
             }
         }
@@ -108,6 +115,7 @@ FrameWait StreamDevice::nextFrame(std::chrono::milliseconds timeout, RawFrame& f
 
     frameReady_ = false;
     ++delivered_;
+    ++framesThisPass_;
     report_->frameDelivered();
     const Y4mStreamInfo& info = parser_.info();
     frame.format = info.pixelFormat();
@@ -144,6 +152,7 @@ StreamDevice::ReadResult StreamDevice::readMore(const Clock::time_point* deadlin
             const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
             if (got > 0) {
                 bufferEnd_ = static_cast<std::size_t>(got);
+                readOffset_ += static_cast<std::uint64_t>(got);
                 return ReadResult::progressed;
             }
             if (got == 0) return ReadResult::endOfInput;
@@ -160,6 +169,17 @@ FrameWait StreamDevice::finish(const std::string* problem) {
     ended_ = true;
     if (problem != nullptr) report_->addProblem(*problem);
     return FrameWait::endOfStream;
+}
+
+bool StreamDevice::rewind() {
+    // A file without a whole frame would only spin.
+    if (!seekable_ || framesThisPass_ == 0) return false;
+    if (::lseek(fd_, static_cast<off_t>(framesStart_), SEEK_SET) < 0) return false;
+    readOffset_ = framesStart_;
+    bufferStart_ = bufferEnd_ = 0;
+    framesThisPass_ = 0;
+    parser_.restartFrames();
+    return true;
 }
 
 StreamDevice::Clock::time_point StreamDevice::dueTime(std::uint64_t frameIndex) const {

@@ -20,6 +20,9 @@ struct StreamOptions {
     // Deliver frame n no earlier than start() + n / frame rate, as a camera would; off, frames
     // come as fast as the loop takes them. A stream of unknown rate is never paced.
     bool paced = false;
+    // A regular file starts again at its first frame when it ends cleanly, as a looping media
+    // source does; a pipe, or a file that ends inside a frame, ends as usual.
+    bool loop = false;
 };
 
 class StreamDevice : public VideoDevice {
@@ -62,6 +65,8 @@ private:
     ReadResult readMore(const Clock::time_point* deadline);
     // Marks the end of the stream, with the parser's problem if it stopped inside something.
     FrameWait finish(const std::string* problem);
+    // Goes back to the first frame of a looping file; false when it cannot.
+    bool rewind();
     Clock::time_point dueTime(std::uint64_t frameIndex) const;
 
     int fd_;
@@ -77,6 +82,10 @@ private:
     bool ended_ = false;
     Clock::time_point startTime_;
     std::uint64_t delivered_ = 0;
+    bool seekable_ = false;         // a regular file
+    std::uint64_t readOffset_ = 0;  // bytes read from the source so far
+    std::uint64_t framesStart_ = 0;  // where the first frame header starts
+    std::uint64_t framesThisPass_ = 0;
 };
 
 }  // namespace lumetra

@@ -90,6 +90,13 @@ Y4mStreamParser::Event Y4mStreamParser::fail(std::string message) {
     return Event::invalid;
 }
 
+void Y4mStreamParser::restartFrames() {
+    if (!hasHeader() || state_ == State::failed) return;
+    state_ = State::frameHeader;
+    line_.clear();
+    frame_.clear();
+}
+
 std::string Y4mStreamParser::frameName() const { return "frame " + std::to_string(frames_ + 1); }
 
 std::optional<std::string> Y4mStreamParser::unfinished() const {

@@ -41,6 +41,10 @@ public:
     // frames, otherwise what was cut off ("the stream ended inside frame 92 ...").
     std::optional<std::string> unfinished() const;
 
+    // The input starts again at the first frame (a file played in a loop): the header stays,
+    // the next bytes are a frame header. Only after the stream header.
+    void restartFrames();
+
 private:
     enum class State : std::uint8_t { streamHeader, frameHeader, frameData, failed };
 
