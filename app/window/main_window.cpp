@@ -50,7 +50,7 @@ MainWindow::MainWindow(MainWindowOptions options)
         }
     }
     presenter_.resized(width(), height());
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 
     // The engine starts looking for cameras at once; its notifications come back as queued
     // calls on this window's thread, at most one outstanding.
@@ -59,8 +59,12 @@ MainWindow::MainWindow(MainWindowOptions options)
         options_.cameras, options_.capture));
 }
 
-// The output window goes first, then the engine stops its thread and closes the camera.
-MainWindow::~MainWindow() { presenter_.stop(); }
+MainWindow::~MainWindow() {
+    // The focus moves while the children go away, after this window has stopped being one.
+    disconnect(focusWatch_);
+    // The output window goes first, then the engine stops its thread and closes the camera.
+    presenter_.stop();
+}
 
 void MainWindow::fitScreen(bool initial) {
     const QScreen* where = screen();
@@ -274,7 +278,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitScreen(false);
-    connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitScreen(false); }, Qt::UniqueConnection);
+    if (!screenWatched_) {
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitScreen(false); });
+        screenWatched_ = true;
+    }
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {

@@ -92,6 +92,8 @@ private:
     std::array<QWidget*, ui::kControlCount> controls_{};
     std::array<SliderWidgets, ui::kSliderCount> sliders_{};
     QPointer<ObsOutputWindow> obs_;
+    QMetaObject::Connection focusWatch_;
+    bool screenWatched_ = false;
 };
 
 }  // namespace lumetra::qtshell
