@@ -43,7 +43,7 @@ int listCameras(std::vector<std::string> arguments) {
     const CameraSource source = takeCameraSource(arguments);
     if (!arguments.empty()) throw UsageError("usage: camera list [--demo | --input FILE|-]");
     for (const CameraDevice& device : source.backend->enumerate()) {
-        std::cout << device.id << '\t' << device.name << '\n';
+        std::cout << device.id << '\t' << device.name << (device.standIn ? "\t(built-in demo camera)" : "") << '\n';
         try {
             std::vector<CameraMode> modes;
             for (const NativeType& type : source.backend->open(device.id)->nativeTypes()) {
@@ -212,6 +212,21 @@ int liveCommand(std::vector<std::string> arguments) {
                                                 loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}),
                                                 loaded.lut);
 
+    // Without a camera named, the first real one; the demo camera only when named.
+    std::vector<std::string> chosenCameras = cameras;
+    if (chosenCameras.empty() && source.machineCameras) {
+        for (const CameraDevice& device : source.backend->enumerate()) {
+            if (!device.standIn) {
+                chosenCameras.push_back(device.id);
+                break;
+            }
+        }
+        if (chosenCameras.empty()) {
+            std::cerr << "lumetra-cli: " << ui::captureStatusLine(CaptureStatus::noCameras, 0, Language::english) << '\n';
+            return kExitBadInput;
+        }
+    }
+
     // A reader that goes away (a closed pipe) must end the run with a message, not kill it.
     std::signal(SIGPIPE, SIG_IGN);
     LiveOutput out(output);
@@ -252,7 +267,7 @@ int liveCommand(std::vector<std::string> arguments) {
     const auto started = std::chrono::steady_clock::now();
     auto capture = std::make_unique<CameraCapture>([&] { shared.wakeUp(); }, source.backend, std::move(options));
     capture->setGrade(grade);
-    if (!cameras.empty()) capture->refresh(cameras.front());
+    if (!chosenCameras.empty()) capture->refresh(chosenCameras.front());
 
     std::string lastLine;
     int exitCode = kExitOk;

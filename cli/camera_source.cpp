@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/cameras/demo/demo_after_cameras.h"
 #include "app/cameras/demo/demo_camera.h"
 #include "app/cameras/stream/stream_backend.h"
 #include "app/cameras/v4l2/v4l2_backend.h"
@@ -97,7 +98,8 @@ CameraSource takeCameraSource(std::vector<std::string>& arguments) {
         source.stream = std::make_shared<StreamBackend>(inputs.front(), options);
         chosen = source.stream;
     } else {
-        chosen = std::make_shared<V4l2Backend>();
+        chosen = std::make_shared<DemoAfterCameras>(std::make_shared<V4l2Backend>());
+        source.machineCameras = true;
     }
     source.failures = std::make_shared<FailureLog>();
     source.backend = std::make_shared<LoggedBackend>(std::move(chosen), source.failures);

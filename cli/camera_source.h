@@ -31,6 +31,9 @@ struct CameraSource {
     std::shared_ptr<CameraBackend> backend;  // the chosen cameras, with failures logged
     // Set for a stream, whose end is a normal end and whose problems are reported after it.
     std::shared_ptr<StreamBackend> stream;
+    // The machine's cameras with the demo camera listed after them (neither --demo nor
+    // --input): the demo camera is used only when asked for by its id.
+    bool machineCameras = false;
     std::shared_ptr<FailureLog> failures;
 };
 

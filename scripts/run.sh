@@ -14,13 +14,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 program=build/release/bin/lumetra
-cli=build/release/bin/lumetra-cli
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  if [[ $# -eq 0 && -z "$("$cli" camera list 2>/dev/null)" ]]; then
-    echo "No camera found: starting with the demo camera (--demo)."
-    exec "$program" --demo
-  fi
+  # Without a camera the built-in demo camera stands in (it is also in the camera menu).
   exec "$program" "$@"
 fi
 

@@ -1,5 +1,6 @@
 #include "app/capture/capture_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@
 namespace lumetra {
 
 namespace {
+
+bool isStandIn(const std::vector<CameraDevice>& devices, const std::string& id) {
+    return std::any_of(devices.begin(), devices.end(), [&](const CameraDevice& d) { return d.id == id && d.standIn; });
+}
 
 // Frames published per second, measured over windows of at least one second.
 class FrameRateWindow {
@@ -115,11 +120,9 @@ private:
         std::string deviceId = request.deviceId;
         if (request.rescan) {
             std::vector<CameraDevice> devices = backend_.enumerate();
-            std::string chosen;
-            for (const CameraDevice& device : devices) {
-                if (device.id == request.deviceId) chosen = device.id;
-            }
-            if (chosen.empty() && !devices.empty()) chosen = devices.front().id;
+            std::string chosen = rescanChoice(devices, request.deviceId, standInByDefault_);
+            // A stand-in (the demo camera) opened for want of a real camera gives way to one.
+            standInByDefault_ = isStandIn(devices, chosen) && (chosen != request.deviceId || standInByDefault_);
             std::lock_guard lock(shared_->mutex);
             if (!current()) return;
             CameraState& state = shared_->state;
@@ -136,6 +139,7 @@ private:
             deviceId = chosen;
         }
         if (deviceId.empty()) return;
+        if (!request.rescan) standInByDefault_ = false;  // a camera chosen by name stays
 
         reader_.open(backend_, deviceId, modeWanted_, shared_, served_);
         bool published = false;
@@ -259,6 +263,7 @@ private:
     CameraReader reader_;
     FrameWork work_;
     std::uint64_t served_ = 0;
+    bool standInByDefault_ = false;
     std::optional<CameraMode> modeWanted_;
     CaptureClock::time_point deadline_{};
     std::uint32_t frameCounter_ = 0;

@@ -6,6 +6,15 @@
 
 namespace lumetra {
 
+std::string rescanChoice(const std::vector<CameraDevice>& devices, const std::string& current, bool replaceStandIn) {
+    const auto real = std::find_if(devices.begin(), devices.end(), [](const CameraDevice& d) { return !d.standIn; });
+    for (const CameraDevice& device : devices) {
+        if (device.id == current && !(device.standIn && replaceStandIn && real != devices.end())) return device.id;
+    }
+    if (real != devices.end()) return real->id;
+    return devices.empty() ? std::string() : devices.front().id;
+}
+
 CameraMode makeCameraMode(std::int32_t width, std::int32_t height, std::int64_t numerator, std::int64_t denominator) {
     CameraMode mode{width, height, 0, 0};
     if (numerator > 0 && denominator > 0) {

@@ -12,9 +12,18 @@ namespace lumetra {
 struct CameraDevice {
     std::string id;    // stable across rescans; names the camera in every request
     std::string name;  // shown to the user
+    // A camera that stands in for a real one (the demo camera), listed after the real ones:
+    // the engine opens it on its own only while no real camera is there.
+    bool standIn = false;
 
     bool operator==(const CameraDevice&) const = default;
 };
+
+// The camera a rescan opens: the current one while it is still listed, else the first real
+// camera listed, else the first listed (a stand-in); empty for an empty list. A stand-in
+// that was opened only because there was no real camera (replaceStandIn) gives way to a real
+// camera that has come.
+std::string rescanChoice(const std::vector<CameraDevice>& devices, const std::string& current, bool replaceStandIn);
 
 // A native mode. The frame rate is fpsNumerator / fpsDenominator, reduced by their greatest
 // common divisor, or 0/0 when the camera gives no usable rate.

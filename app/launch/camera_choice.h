@@ -1,6 +1,6 @@
 #pragma once
 // Where the desktop program's pictures come from: the demo camera, a YUV4MPEG2 stream, or
-// the machine's own cameras (V4L2 on Linux).
+// the machine's own cameras (V4L2 on Linux) with the demo camera listed after them.
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace lumetra::launch {
 // source and the reason.
 std::shared_ptr<CameraBackend> camerasFor(const ProgramOptions& options);
 
-// The machine's own cameras.
+// The machine's own cameras, and the demo camera after them.
 std::shared_ptr<CameraBackend> platformCameras();
 
 }  // namespace lumetra::launch

@@ -1,8 +1,11 @@
+#include "app/cameras/demo/demo_after_cameras.h"
 #include "app/cameras/v4l2/v4l2_backend.h"
 #include "app/launch/camera_choice.h"
 
 namespace lumetra::launch {
 
-std::shared_ptr<CameraBackend> platformCameras() { return std::make_shared<V4l2Backend>(); }
+std::shared_ptr<CameraBackend> platformCameras() {
+    return std::make_shared<DemoAfterCameras>(std::make_shared<V4l2Backend>());
+}
 
 }  // namespace lumetra::launch

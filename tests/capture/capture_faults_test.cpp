@@ -144,3 +144,34 @@ TEST(CaptureFaults, ThousandOpenCloseCyclesLeakNothing) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::testing;
+
+// The demo camera stands in while no camera is there; Refresh brings a camera that came
+// meanwhile, but a demo camera the user chose stays.
+TEST(StandInCamera, GivesWayToARealCameraOnlyWhenItWasNotChosen) {
+    SimulatedCamera demo = smallCamera("demo");
+    demo.device.standIn = true;
+    CaptureHarness h({demo});
+    EXPECT_EQ(h.waitForLive().deviceId, "demo");
+
+    h.backend->plug(smallCamera("a"));
+    h.capture->refresh("demo");
+    EXPECT_EQ(h.waitFor([](const CameraState& s) { return s.status == CaptureStatus::live && s.deviceId == "a"; },
+                        "the real camera")
+                  .deviceId,
+              "a");
+
+    h.capture->select("demo");
+    h.waitFor([](const CameraState& s) { return s.status == CaptureStatus::live && s.deviceId == "demo"; }, "the demo");
+    h.capture->refresh("demo");
+    const CameraState kept = h.waitFor(
+        [](const CameraState& s) { return s.status == CaptureStatus::live && s.frame; }, "live again");
+    EXPECT_EQ(kept.deviceId, "demo");
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -65,3 +65,31 @@ TEST(CameraModes, RatesAgreeWithinFiveHundredthsOrWhenUnknown) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(RescanChoice, TheDemoCameraStandsInOnlyWhileNoRealCameraIsThere) {
+    const CameraDevice a{"a", "Camera A"}, b{"b", "Camera B"}, demo{"demo", "Demo", true};
+    struct Case {
+        const char* name;
+        std::vector<CameraDevice> devices;
+        std::string current;
+        bool replaceStandIn;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"nothing listed", {}, "", false, ""},
+        {"the first real camera", {a, b, demo}, "", false, "a"},
+        {"the current one stays", {a, b, demo}, "b", false, "b"},
+        {"a vanished one gives way to the first", {a, demo}, "b", false, "a"},
+        {"no real camera: the demo stands in", {demo}, "", false, "demo"},
+        {"a demo chosen by name stays", {a, demo}, "demo", false, "demo"},
+        {"a demo standing in gives way to a real camera", {a, demo}, "demo", true, "a"},
+        {"... and stays while none has come", {demo}, "demo", true, "demo"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rescanChoice(c.devices, c.current, c.replaceStandIn), c.chosen) << c.name;
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -55,10 +55,23 @@ TEST(CliCamera, ListShowsTheDemoCameraAndItsModes) {
     EXPECT_EQ(result.out, "demo\tLumetra demo camera\n  1280x720 @ 30/1 fps\n  640x480 @ 30/1 fps\n");
 }
 
-TEST(CliCamera, ListWithoutCamerasPrintsNothing) {
-    // This machine has no camera; a machine with one prints it, which is fine too.
-    const CommandResult result = cli({"camera", "list"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+// The machine's cameras (none on a test machine), then the demo camera, marked as such. It
+// is used when asked for by its id, never in place of a camera that is missing.
+TEST(CliCamera, TheDemoCameraIsListedLastAndUsedOnlyByName) {
+    const CommandResult list = cli({"camera", "list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_THAT(list.out, ::testing::EndsWith("demo\tLumetra demo camera\t(built-in demo camera)\n  1280x720 @ 30/1 fps\n"
+                                              "  640x480 @ 30/1 fps\n"));
+    TempDir dir;
+    const CommandResult named = cli({"live", "--camera", "demo", "--frames", "2", "-o", (dir / "demo.y4m").string()});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    const bool machineHasACamera = !list.out.starts_with("demo\t");
+    if (!machineHasACamera) {
+        const CommandResult none = cli({"live", "--frames", "2", "-o", (dir / "none.y4m").string()});
+        EXPECT_EQ(none.exitCode, 2);
+        EXPECT_THAT(none.err, HasSubstr("No cameras found"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "none.y4m"));
+    }
 }
 
 TEST(CliLive, DemoFramesAreGradedAndReadable) {
