@@ -73,4 +73,9 @@ inline constexpr PhotoTexts kPhotoRussian = std::to_array<const char*>({
     "Выберите другое имя, чтобы сохранить оригинал.",  // 14
 });
 
+// The status while the close box of a photo window that is still exporting is refused:
+// closing would have to wait for the disk, so the window says why it stays.
+inline constexpr const char* kCloseAfterExportEnglish = "Exporting… The window can be closed when the photo is saved.";
+inline constexpr const char* kCloseAfterExportRussian = "Экспорт… Окно можно закрыть, когда фото будет сохранено.";
+
 }  // namespace lumetra

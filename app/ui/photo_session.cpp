@@ -10,6 +10,7 @@
 #include "app/photo/photo_error.h"
 #include "app/photo/photo_export.h"
 #include "app/photo/photo_paths.h"
+#include "app/runtime/thread_priority.h"
 #include "app/texts/fixed_texts.h"
 #include "app/texts/texts.h"
 #include "app/ui/video_frame.h"
@@ -113,6 +114,8 @@ void PhotoSession::exportPhoto(Dialogs& dialogs) {
             replace = true;
         }
         std::packaged_task<void()> task([result = result_, source = source_, destination, format, replace] {
+            // Encoding a large photo takes seconds of one core: the live picture comes first.
+            runBelowNormalPriority();
             lumetra::exportPhoto(result->graded, result->alpha, source, destination, format == PhotoFormat::jpeg,
                                  replace);
         });
@@ -122,6 +125,12 @@ void PhotoSession::exportPhoto(Dialogs& dialogs) {
     } catch (const PhotoError& error) {
         setStatus(errorText(error.kind));
     }
+}
+
+bool PhotoSession::requestClose() {
+    if (canClose()) return true;
+    setStatus(language_ == Language::russian ? kCloseAfterExportRussian : kCloseAfterExportEnglish);
+    return false;
 }
 
 void PhotoSession::paint(Canvas& canvas, std::int32_t W, std::int32_t H) const {

@@ -63,6 +63,9 @@ public:
     void exportPhoto(Dialogs& dialogs);
     // A close box is refused while exporting.
     bool canClose() const { return !exporting(); }
+    // The close box: true when the window may close; while exporting it stays and its status
+    // says why.
+    bool requestClose();
 
     const std::string& status() const { return status_; }
     bool loaded() const { return result_ != nullptr; }

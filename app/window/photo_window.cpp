@@ -70,10 +70,11 @@ void PhotoWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void PhotoWindow::closeEvent(QCloseEvent* event) {
-    if (session_.canClose()) {
+    if (session_.requestClose()) {
         event->accept();
     } else {
         event->ignore();
+        update();
     }
 }
 

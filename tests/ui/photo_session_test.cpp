@@ -51,9 +51,12 @@ TEST(PhotoSession, LoadsGradesAndExportsInEitherFormat) {
         EXPECT_FALSE(session.canClose());
         EXPECT_FALSE(session.exportEnabled());
         EXPECT_EQ(session.status(), "Exporting…");
+        EXPECT_FALSE(session.requestClose());
+        EXPECT_EQ(session.status(), "Exporting… The window can be closed when the photo is saved.");
         settle(session);
         EXPECT_EQ(session.status(), "Photo exported.");
         EXPECT_TRUE(session.canClose());
+        EXPECT_TRUE(session.requestClose());
         EXPECT_TRUE(std::filesystem::exists(dir / written)) << written;
     }
     EXPECT_EQ(dialogs.saveDefaultNames.front(), "astronaut-Lumetra");
