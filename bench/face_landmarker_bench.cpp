@@ -1,6 +1,9 @@
-// Cost of one face-landmarker call on a 640x360 camera frame: the detector, the crop and the
-// 478-point attention network, on one core as the makeup worker runs it; and the two networks
-// alone. The frame is the astronaut portrait scaled into a 16:9 frame on grey.
+// Cost of the face networks on one core, as the makeup worker runs them: a face found afresh
+// (detector, crop, 478-point attention network) and a face followed from the last frame's
+// points (no detector) on a 640x360 camera frame; each network's run alone, for comparison
+// with XNNPACK (../shared/tools/xnnpack-reference/run.sh); and the component's start (read the
+// bundle, load and plan both networks). The frame is the astronaut portrait scaled into a
+// 16:9 frame on grey.
 
 #include <cstdint>
 #include <fstream>
@@ -10,15 +13,15 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "components/facemesh/face_landmarker.h"
+#include "components/netrun/network.h"
+#include "tests/support/face_pictures.h"
 
 namespace {
 
 namespace fm = lumetra::facemesh;
+namespace lt = lumetra::testing;
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,42 +29,52 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-const cv::Mat& frame() {
-    static const cv::Mat rgb = [] {
-        cv::Mat photo = cv::imread(std::string(LUMETRA_TEST_DATA) + "/astronaut.png", cv::IMREAD_COLOR);
-        if (photo.empty()) throw std::runtime_error("astronaut.png is missing");
-        cv::cvtColor(photo, photo, cv::COLOR_BGR2RGB);
-        cv::Mat out(360, 640, CV_8UC3, cv::Scalar::all(110));
-        cv::resize(photo, out(cv::Rect(140, 0, 360, 360)), cv::Size(360, 360), 0, 0, cv::INTER_AREA);
+const lt::Image8& frame() {
+    static const lt::Image8 rgb = [] {
+        const lt::Image8 photo = lt::loadPicture(std::string(LUMETRA_TEST_DATA) + "/astronaut.png");
+        lt::Image8 out = lt::plain(640, 360, 110);
+        const lt::Image8 face = lt::warped(photo, lt::Affine{512.0 / 360, 0, 0, 0, 512.0 / 360, 0}, 360, 360);
+        for (int y = 0; y < 360; ++y) std::copy_n(face.at(0, y), 360 * 3, out.at(140, y));
         return out;
     }();
     return rgb;
 }
 
-fm::RgbImageView view(const cv::Mat& m) { return {m.data, m.cols, m.rows, m.step[0]}; }
-
-fm::Bundle& bundle() {
-    static std::vector<std::uint8_t> bytes = readFile(LUMETRA_FACE_BUNDLE);
-    static fm::Bundle parsed = [] {
-        fm::BundleParse p = fm::parseBundle(bytes);
-        if (!p.bundle) throw std::runtime_error(p.error);
-        return *p.bundle;
-    }();
-    return parsed;
+fm::RgbImageView view(const lt::Image8& m) {
+    return {m.data(), m.width(), m.height(), static_cast<std::size_t>(m.width()) * 3};
 }
 
-void landmarker640x360(benchmark::State& state) {
-    auto landmarker = fm::FaceLandmarker::fromBundle(readFile(LUMETRA_FACE_BUNDLE));
+const std::vector<std::uint8_t>& bundleBytes() {
+    static const std::vector<std::uint8_t> bytes = readFile(LUMETRA_FACE_BUNDLE);
+    return bytes;
+}
+
+void foundAfresh(benchmark::State& state) {
+    auto landmarker = fm::FaceLandmarker::fromBundle(bundleBytes());
     const fm::RgbImageView image = view(frame());
     for (auto _ : state) {
+        landmarker->forgetFaces();
         const auto faces = landmarker->detect(image, {});
         if (faces.size() != 1) state.SkipWithError("no face found");
         benchmark::DoNotOptimize(faces.data());
     }
 }
 
+void followed(benchmark::State& state) {
+    auto landmarker = fm::FaceLandmarker::fromBundle(bundleBytes());
+    const fm::RgbImageView image = view(frame());
+    landmarker->detect(image, {});
+    const long detectorRuns = landmarker->runCounts().detector;
+    for (auto _ : state) {
+        const auto faces = landmarker->detect(image, {});
+        if (faces.size() != 1) state.SkipWithError("the face was lost");
+        benchmark::DoNotOptimize(faces.data());
+    }
+    if (landmarker->runCounts().detector != detectorRuns) state.SkipWithError("the detector ran again");
+}
+
 void detector640x360(benchmark::State& state) {
-    fm::FaceDetector detector = fm::FaceDetector::fromBundle(bundle());
+    fm::FaceDetector detector = fm::FaceDetector::fromBundle(*fm::parseBundle(bundleBytes()).bundle);
     const fm::RgbImageView image = view(frame());
     for (auto _ : state) {
         const auto faces = detector.detect(image, 0.5f);
@@ -69,33 +82,36 @@ void detector640x360(benchmark::State& state) {
     }
 }
 
-void landmarkNetwork(benchmark::State& state) {
-    fm::LandmarkNetwork network = fm::LandmarkNetwork::fromBundle(bundle());
-    fm::FaceDetector detector = fm::FaceDetector::fromBundle(bundle());
-    const auto faces = detector.detect(view(frame()), 0.5f);
-    if (faces.empty()) {
-        state.SkipWithError("no face found");
-        return;
-    }
-    std::vector<std::uint8_t> crop(fm::kLandmarkInputSize * fm::kLandmarkInputSize * 3);
-    fm::cropFace(view(frame()), fm::faceRegion(faces.front()), crop);
-    const fm::RgbImageView cropView{crop.data(), fm::kLandmarkInputSize, fm::kLandmarkInputSize,
-                                    fm::kLandmarkInputSize * 3};
+// One network's run alone, on a mid-grey input, as XNNPACK's reference measures it.
+void network(benchmark::State& state, const char* file) {
+    lumetra::netrun::Network net(readFile(std::string(LUMETRA_FACE_TFLITE_DIR) + "/" + file));
+    for (float& v : net.input(0)) v = 0.5f;
     for (auto _ : state) {
-        const auto out = network.run(cropView);
-        benchmark::DoNotOptimize(out.points.data());
+        net.run();
+        benchmark::DoNotOptimize(net.output(0).data());
+    }
+}
+
+void componentStart(benchmark::State& state) {
+    for (auto _ : state) {
+        auto landmarker = fm::FaceLandmarker::fromBundle(readFile(LUMETRA_FACE_BUNDLE));
+        benchmark::DoNotOptimize(landmarker.get());
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    cv::setNumThreads(1);  // as libmediapipe.so runs: one core
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RegisterBenchmark("face_landmarker/640x360", landmarker640x360)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("face_detector/640x360", detector640x360)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("landmark_network/192x192", landmarkNetwork)->UseRealTime()->Unit(benchmark::kMillisecond);
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("face_landmarker/found_afresh/640x360", foundAfresh)->UseRealTime()->Unit(ms);
+    benchmark::RegisterBenchmark("face_landmarker/followed/640x360", followed)->UseRealTime()->Unit(ms);
+    benchmark::RegisterBenchmark("face_detector/640x360", detector640x360)->UseRealTime()->Unit(ms);
+    benchmark::RegisterBenchmark("network/detector", network, "face_detection_short_range.tflite")->UseRealTime()->Unit(ms);
+    benchmark::RegisterBenchmark("network/mesh_468", network, "face_landmark.tflite")->UseRealTime()->Unit(ms);
+    benchmark::RegisterBenchmark("network/attention_478", network, "face_landmark_with_attention.tflite")->UseRealTime()->Unit(ms);
+    benchmark::RegisterBenchmark("component_start", componentStart)->UseRealTime()->Unit(ms);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -59,6 +59,10 @@ for source in "${sources[@]}"; do
   if [[ -d "fuzz/corpus/$name" ]]; then
     cp -R "fuzz/corpus/$name/." "$work/corpus/"
   fi
+  # The model fuzzer starts from the fetched face detector (a download, so not kept here).
+  if [[ "$name" == tflite_model && -f build/models/face_detection_short_range.tflite ]]; then
+    cp build/models/face_detection_short_range.tflite "$work/corpus/"
+  fi
   # libFuzzer adds new inputs to the first folder only; the others are read.
   inputs=("$work/corpus")
   if [[ -d "fuzz/regressions/$name" ]]; then

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins
   libyuv-dev libturbojpeg0-dev
   ffmpeg  # ffmpeg and ffprobe: the other end in the stream camera and writer tests
-  libopencv-dnn-dev libopencv-imgcodecs-dev python3-onnx python3-numpy
+  python3-numpy  # the reference interpreter the face networks are checked against
   librsvg2-bin  # renders the application icon's sizes from its SVG
   xvfb libx11-dev xdotool imagemagick  # the desktop program on a private X server: tests, screenshots
   desktop-file-utils appstream  # validating the desktop entry and the AppStream metadata

@@ -1,9 +1,9 @@
 """A small NumPy evaluator of the TFLite operators in the face-mesh networks.
 
-It is the yardstick for the ONNX converter and for the landmark runner's custom operators, so it
-is written straight from the operators' definitions and works in TFLite's own NHWC layout; it
-shares nothing with the converter but the flatbuffer reader. Arithmetic is float64, so that
-differences against float32 runtimes come from the runtimes.
+It is the yardstick for the project's network runtime (components/netrun), so it is written
+straight from the operators' definitions and works in TFLite's own NHWC layout; it shares no
+code with the runtime. Arithmetic is float64, so that differences against float32 runtimes come
+from the runtimes.
 """
 
 import numpy as np

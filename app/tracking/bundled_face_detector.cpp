@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/core.hpp>
-
 #include "app/tracking/tracking_files.h"
 #include "components/facemesh/bundle.h"
+#include "components/facemesh/face_landmarker.h"
 
 namespace lumetra {
 
@@ -19,7 +18,10 @@ std::uint32_t edge(float v) { return static_cast<std::uint32_t>(std::lround(std:
 
 class BundledFaceDetector final : public FaceDetectorNetwork {
 public:
-    explicit BundledFaceDetector(facemesh::FaceDetector detector) : detector_(std::move(detector)) {}
+    explicit BundledFaceDetector(std::unique_ptr<facemesh::FaceLandmarker> networks) : networks_(std::move(networks)) {
+        settings_.maxFaces = kMaxFaces;
+        settings_.minDetectionScore = kMinFaceScore;
+    }
 
     std::vector<BitmapFace> detect(const GreyBitmap& bitmap) override {
         // The network takes colour; grey is the same value in all three channels.
@@ -29,14 +31,17 @@ public:
         }
         const facemesh::RgbImageView view{rgb_.data(), bitmap.width, bitmap.height, std::size_t(bitmap.width) * 3};
         std::vector<BitmapFace> faces;
-        for (const facemesh::FaceDetection& detection : detector_.detectAnywhere(view, kMinFaceScore)) {
-            faces.push_back(bitmapFace(detection));
+        for (const facemesh::ConfirmedFace& face : networks_->findFaces(view, settings_)) {
+            faces.push_back(bitmapFace(face.detection));
         }
         return faces;
     }
 
 private:
-    facemesh::FaceDetector detector_;
+    // The largest face is the one used, so a few are confirmed.
+    static constexpr int kMaxFaces = 4;
+    std::unique_ptr<facemesh::FaceLandmarker> networks_;
+    facemesh::LandmarkerSettings settings_;
     std::vector<std::uint8_t> rgb_;
 };
 
@@ -60,14 +65,12 @@ BitmapFace bitmapFace(const facemesh::FaceDetection& detection) {
 }
 
 std::unique_ptr<FaceDetectorNetwork> loadFaceDetector(const std::filesystem::path& directory) {
-    // The detector has a worker of its own; more OpenCV threads would only take cores from
-    // the renderer.
-    cv::setNumThreads(1);
     const std::vector<std::uint8_t> bytes = readLandmarkerBundle(directory / kLandmarkerBundleName);
     const facemesh::BundleParse parsed = facemesh::parseBundle(bytes);
     if (!parsed.bundle) throw TrackingStartError("the face bundle cannot be used: " + parsed.error);
-    // The network copies what it needs; the bundle's bytes may go.
-    return std::make_unique<BundledFaceDetector>(facemesh::FaceDetector::fromBundle(*parsed.bundle));
+    // The networks copy what they need; the bundle's bytes may go.
+    return std::make_unique<BundledFaceDetector>(std::make_unique<facemesh::FaceLandmarker>(
+        facemesh::FaceDetector::fromBundle(*parsed.bundle), facemesh::LandmarkNetwork::fromBundle(*parsed.bundle)));
 }
 
 std::unique_ptr<FaceDetectorNetwork> loadBundledFaceDetector() { return loadFaceDetector(executableDirectory()); }

@@ -1,5 +1,7 @@
 #pragma once
-// The short-range face detector network (OpenCV dnn) answering the detection seam.
+// The bundled face networks answering the detection seam: the short-range detector finds the
+// faces, and the landmark network confirms each one (its face presence), so that a rose or a
+// pattern the detector takes for a face is no face.
 
 #include <filesystem>
 #include <memory>
@@ -17,7 +19,7 @@ inline constexpr float kMinFaceScore = 0.5f;
 // numbers is unreadable.
 BitmapFace bitmapFace(const facemesh::FaceDetection& detection);
 
-// The detector of the bundle in `directory`. Throws TrackingStartError or
+// The networks of the bundle in `directory`. Throws TrackingStartError or
 // facemesh::FaceMeshError.
 std::unique_ptr<FaceDetectorNetwork> loadFaceDetector(const std::filesystem::path& directory);
 

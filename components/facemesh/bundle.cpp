@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "components/facemesh/geometry.h"
+
 namespace lumetra::facemesh {
 
 namespace {
@@ -54,6 +56,12 @@ const BundleEntry* Bundle::find(std::string_view name) const {
         if (entry.name == name) return &entry;
     }
     return nullptr;
+}
+
+std::span<const std::uint8_t> Bundle::bytesOf(std::string_view name) const {
+    const BundleEntry* entry = find(name);
+    if (entry == nullptr) throw FaceMeshError("the bundle has no '" + std::string(name) + "'");
+    return entry->bytes;
 }
 
 std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {

@@ -1,5 +1,5 @@
 #pragma once
-// The face-landmarker bundle: our own small container for the converted networks.
+// The face-landmarker bundle: our own small container for the face-mesh networks' TFLite files.
 //
 // Layout (little-endian):
 //   8 bytes   magic "LUMFMESH"
@@ -26,10 +26,8 @@ inline constexpr std::uint32_t kMaxBundleEntries = 16;
 inline constexpr std::uint32_t kBundleVersion = 1;
 
 // Entry names the landmarker reads.
-inline constexpr std::string_view kDetectorEntry = "face_detector.onnx";
-inline constexpr std::string_view kTrunkEntry = "landmarks_trunk.onnx";
-inline constexpr std::string_view kHeadsEntry = "landmarks_heads.onnx";
-inline constexpr std::string_view kRegionsEntry = "landmark_regions.txt";
+inline constexpr std::string_view kDetectorEntry = "face_detection_short_range.tflite";
+inline constexpr std::string_view kLandmarkEntry = "face_landmark_with_attention.tflite";
 
 struct BundleEntry {
     std::string name;
@@ -41,6 +39,8 @@ struct Bundle {
 
     // The entry of that name, or nullptr.
     const BundleEntry* find(std::string_view name) const;
+    // The bytes of the entry of that name; throws FaceMeshError when there is none.
+    std::span<const std::uint8_t> bytesOf(std::string_view name) const;
 };
 
 struct BundleParse {

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include <opencv2/dnn.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include "components/facemesh/onnx_net.h"
+#include "components/facemesh/picture_sampling.h"
+#include "components/netrun/model_error.h"
+#include "components/netrun/network.h"
 
 namespace lumetra::facemesh {
 
@@ -120,53 +119,34 @@ std::vector<FaceDetection> suppressOverlaps(std::vector<FaceDetection> detection
     return kept;
 }
 
-Letterbox letterbox(const RgbImageView& image, std::span<std::uint8_t> square) {
-    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
-        throw FaceMeshError("the face detector got an empty picture");
-    }
-    if (square.size() != static_cast<std::size_t>(kDetectorInputSize) * kDetectorInputSize * 3) {
-        throw FaceMeshError("the detector input buffer has the wrong size");
-    }
-    const float fit = static_cast<float>(kDetectorInputSize) / static_cast<float>(std::max(image.width, image.height));
-    Letterbox box;
-    box.width = std::clamp(static_cast<int>(std::lround(static_cast<float>(image.width) * fit)), 1, kDetectorInputSize);
-    box.height = std::clamp(static_cast<int>(std::lround(static_cast<float>(image.height) * fit)), 1, kDetectorInputSize);
-    box.left = (kDetectorInputSize - box.width) / 2;
-    box.top = (kDetectorInputSize - box.height) / 2;
-    try {
-        const cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels), image.stride);
-        cv::Mat out(kDetectorInputSize, kDetectorInputSize, CV_8UC3, square.data());
-        out.setTo(cv::Scalar::all(0));
-        cv::Mat target = out(cv::Rect(box.left, box.top, box.width, box.height));
-        // Area averaging: a large frame shrinks to 128 pixels without aliasing.
-        cv::resize(rgb, target, target.size(), 0, 0, cv::INTER_AREA);
-    } catch (const cv::Exception& e) {
-        throw FaceMeshError(std::string("letterboxing the picture failed: ") + e.what());
-    }
-    return box;
-}
-
 struct FaceDetector::Impl {
-    cv::dnn::Net net;
-    cv::Mat resized;
-    cv::Mat square;
-    cv::Mat blob;
-    std::vector<cv::Mat> outputs;
-    std::vector<cv::String> outputNames{"classificators", "regressors"};
-    std::size_t lastTile = 0;  // the search tile of the last find
+    netrun::Network net;
+    int scores = -1;      // output holding the 896 score logits
+    int regressors = -1;  // output holding the 896 x 16 box values
+
+    explicit Impl(std::span<const std::uint8_t> tflite, const netrun::KernelSet& kernels) : net(tflite, kernels) {
+        const std::vector<std::int32_t>& in = net.inputShape(0);
+        if (net.inputCount() != 1 || in != std::vector<std::int32_t>{1, kDetectorInputSize, kDetectorInputSize, 3}) {
+            throw FaceMeshError("the face detector network does not take one 128 x 128 RGB picture");
+        }
+        // The outputs are told apart by their sizes, not by names a re-export could change.
+        for (int i = 0; i < net.outputCount(); ++i) {
+            const std::size_t n = net.output(i).size();
+            if (n == kAnchorCount) scores = i;
+            if (n == kAnchorCount * kRegressorValues) regressors = i;
+        }
+        if (scores < 0 || regressors < 0) throw FaceMeshError("the face detector network has unexpected outputs");
+    }
 };
 
-FaceDetector::FaceDetector(std::span<const std::uint8_t> onnx) : impl_(std::make_unique<Impl>()) {
-    impl_->net = loadOnnx(onnx, "the face detector");
-    // A blank picture checks the outputs' names and sizes now rather than on the first face.
-    std::vector<std::uint8_t> blank(kDetectorInputSize * kDetectorInputSize * 3, 0);
-    detect({blank.data(), kDetectorInputSize, kDetectorInputSize, kDetectorInputSize * 3}, 1.0f);
+FaceDetector::FaceDetector(std::span<const std::uint8_t> tflite, const netrun::KernelSet& kernels) try
+    : impl_(std::make_unique<Impl>(tflite, kernels)) {
+} catch (const netrun::ModelError& e) {
+    throw FaceMeshError(std::string("the face detector network cannot be used: ") + e.what());
 }
 
-FaceDetector FaceDetector::fromBundle(const Bundle& bundle) {
-    const BundleEntry* entry = bundle.find(kDetectorEntry);
-    if (entry == nullptr) throw FaceMeshError("the bundle has no '" + std::string(kDetectorEntry) + "'");
-    return FaceDetector(entry->bytes);
+FaceDetector FaceDetector::fromBundle(const Bundle& bundle, const netrun::KernelSet& kernels) {
+    return FaceDetector(bundle.bytesOf(kDetectorEntry), kernels);
 }
 
 FaceDetector::FaceDetector(FaceDetector&&) noexcept = default;
@@ -175,26 +155,11 @@ FaceDetector::~FaceDetector() = default;
 
 std::vector<FaceDetection> FaceDetector::detect(const RgbImageView& image, float minScore) {
     Impl& m = *impl_;
-    std::vector<FaceDetection> found;
-    m.square.create(kDetectorInputSize, kDetectorInputSize, CV_8UC3);
-    const Letterbox box = letterbox(image, {m.square.ptr<std::uint8_t>(), m.square.total() * 3});
-    try {
-        // [0, 255] -> [-1, 1].
-        cv::dnn::blobFromImage(m.square, m.blob, 1.0 / 127.5, cv::Size(), cv::Scalar::all(127.5));
-        m.net.setInput(m.blob);
-        m.net.forward(m.outputs, m.outputNames);
-        const cv::Mat& logits = m.outputs[0];
-        const cv::Mat& regressors = m.outputs[1];
-        if (logits.type() != CV_32F || regressors.type() != CV_32F || !logits.isContinuous() ||
-            !regressors.isContinuous()) {
-            throw FaceMeshError("the face detector's outputs are not float tensors");
-        }
-        found = decodeDetections({logits.ptr<float>(), logits.total()}, {regressors.ptr<float>(), regressors.total()},
-                                 minScore);
-    } catch (const cv::Exception& e) {
-        throw FaceMeshError(std::string("the face detector failed: ") + e.what());
-    }
-    found = suppressOverlaps(std::move(found));
+    // [0, 255] -> [-1, 1].
+    const Letterbox box = letterbox(image, kDetectorInputSize, {1.0f / 127.5f, -1.0f}, m.net.input(0));
+    m.net.run();
+    std::vector<FaceDetection> found =
+        suppressOverlaps(decodeDetections(m.net.output(m.scores), m.net.output(m.regressors), minScore));
     // Unit square of the letterboxed input -> picture pixels (the rounded size sets the scale).
     const float toX = static_cast<float>(image.width) / static_cast<float>(box.width);
     const float toY = static_cast<float>(image.height) / static_cast<float>(box.height);
@@ -209,6 +174,26 @@ std::vector<FaceDetection> FaceDetector::detect(const RgbImageView& image, float
         d.width *= kDetectorInputSize * toX;
         d.height *= kDetectorInputSize * toY;
         for (Point2& k : d.keypoints) k = toPicture(k);
+    }
+    return found;
+}
+
+std::vector<FaceDetection> FaceDetector::detectInTile(const RgbImageView& image, const PictureTile& tile,
+                                                      float minScore) {
+    if (tile.left < 0 || tile.top < 0 || tile.width <= 0 || tile.height <= 0 || tile.left + tile.width > image.width ||
+        tile.top + tile.height > image.height) {
+        throw FaceMeshError("the search tile lies outside the picture");
+    }
+    const RgbImageView view{image.pixels + static_cast<std::size_t>(tile.top) * image.stride +
+                                static_cast<std::size_t>(tile.left) * 3,
+                            tile.width, tile.height, image.stride};
+    std::vector<FaceDetection> found = detect(view, minScore);
+    const float dx = static_cast<float>(tile.left);
+    const float dy = static_cast<float>(tile.top);
+    for (FaceDetection& d : found) {
+        d.centreX += dx;
+        d.centreY += dy;
+        for (Point2& keypoint : d.keypoints) keypoint = {keypoint.x + dx, keypoint.y + dy};
     }
     return found;
 }
@@ -228,33 +213,6 @@ std::vector<PictureTile> searchTiles(int width, int height) {
         }
     }
     return tiles;
-}
-
-std::vector<FaceDetection> FaceDetector::detectAnywhere(const RgbImageView& image, float minScore) {
-    std::vector<FaceDetection> found = detect(image, minScore);
-    if (!found.empty()) return found;
-    const std::vector<PictureTile> tiles = searchTiles(image.width, image.height);
-    for (std::size_t k = 0; k < tiles.size(); ++k) {
-        const std::size_t t = (impl_->lastTile + k) % tiles.size();
-        const PictureTile& tile = tiles[t];
-        const RgbImageView view{image.pixels + static_cast<std::size_t>(tile.top) * image.stride +
-                                    static_cast<std::size_t>(tile.left) * 3,
-                                tile.width, tile.height, image.stride};
-        found = detect(view, minScore);
-        if (found.empty()) continue;
-        impl_->lastTile = t;
-        const auto shift = [&](Point2& p) {
-            p.x += static_cast<float>(tile.left);
-            p.y += static_cast<float>(tile.top);
-        };
-        for (FaceDetection& d : found) {
-            d.centreX += static_cast<float>(tile.left);
-            d.centreY += static_cast<float>(tile.top);
-            for (Point2& keypoint : d.keypoints) shift(keypoint);
-        }
-        return found;
-    }
-    return found;
 }
 
 }  // namespace lumetra::facemesh

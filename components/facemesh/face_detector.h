@@ -10,6 +10,7 @@
 
 #include "components/facemesh/bundle.h"
 #include "components/facemesh/geometry.h"
+#include "components/netrun/kernels.h"
 
 namespace lumetra::facemesh {
 
@@ -44,20 +45,12 @@ std::vector<FaceDetection> decodeDetections(std::span<const float> logits, std::
 // score-weighted mean, best first; the result is sorted by score.
 std::vector<FaceDetection> suppressOverlaps(std::vector<FaceDetection> detections, float maxOverlap = 0.3f);
 
-// Where a picture lands in the detector's square input: scaled to fit, aspect kept, centred.
-struct Letterbox {
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
-// Fills `square` (kDetectorInputSize squared RGB pixels) with the letterboxed picture on black.
-Letterbox letterbox(const RgbImageView& image, std::span<std::uint8_t> square);
-
 // A rectangle of a picture, in its pixels.
 struct PictureTile {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
-// Where FaceDetector::detectAnywhere looks when the whole picture shows no face: three by
+// Where the landmarker looks for a small face when the whole picture shows none: three by
 // three overlapping tiles of half the picture's width and height, row by row, so that a face
 // up to a quarter of the picture wide lies whole in one of them. None for pictures under 64
 // pixels on a side.
@@ -65,22 +58,23 @@ std::vector<PictureTile> searchTiles(int width, int height);
 
 class FaceDetector {
 public:
-    // Throws FaceMeshError when the network does not load.
-    explicit FaceDetector(std::span<const std::uint8_t> onnx);
-    static FaceDetector fromBundle(const Bundle& bundle);
+    // Throws FaceMeshError when the network does not load or is not the face detector.
+    explicit FaceDetector(std::span<const std::uint8_t> tflite,
+                          const netrun::KernelSet& kernels = netrun::bestKernels());
+    static FaceDetector fromBundle(const Bundle& bundle, const netrun::KernelSet& kernels = netrun::bestKernels());
 
     FaceDetector(FaceDetector&&) noexcept;
     FaceDetector& operator=(FaceDetector&&) noexcept;
     ~FaceDetector();
 
-    // Faces whose score reaches minScore, best first. Not for concurrent calls on one object.
+    // Faces whose score reaches minScore, best first, in pixels of the picture. Not for
+    // concurrent calls on one object.
     std::vector<FaceDetection> detect(const RgbImageView& image, float minScore);
 
-    // detect(), and when the whole picture shows no face, detect() on the search tiles in turn
-    // (the tile of the last find first, since a face moves little between pictures) until one
-    // shows faces. The network sees the whole picture at 128 pixels, where a face of a tenth
-    // of its width is too small to find; in a tile it is twice the size. Boxes in picture pixels.
-    std::vector<FaceDetection> detectAnywhere(const RgbImageView& image, float minScore);
+    // detect() on one tile of the picture, the boxes in pixels of the whole picture. The
+    // network sees the whole picture at 128 pixels, where a face of a tenth of its width is
+    // too small to find; in a tile it is twice the size.
+    std::vector<FaceDetection> detectInTile(const RgbImageView& image, const PictureTile& tile, float minScore);
 
 private:
     struct Impl;

@@ -3,11 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include <opencv2/dnn.hpp>
-
-#include "components/facemesh/attention_ops.h"
-#include "components/facemesh/landmark_regions.h"
-#include "components/facemesh/onnx_net.h"
+#include "components/netrun/custom_ops.h"
+#include "components/netrun/model_error.h"
+#include "components/netrun/network.h"
 
 namespace lumetra::facemesh {
 
@@ -16,78 +14,131 @@ namespace {
 // The irises get the mean depth of the first points of their eye's contour.
 constexpr std::size_t kDepthReferencePoints = 16;
 
-std::string_view entryText(const Bundle& bundle, std::string_view name) {
-    const BundleEntry* entry = bundle.find(name);
-    if (entry == nullptr) throw FaceMeshError("the bundle has no '" + std::string(name) + "'");
-    return {reinterpret_cast<const char*>(entry->bytes.data()), entry->bytes.size()};
+// One of the heads' outputs: its points either take the place of the mesh points of its
+// region (the lips, the eye contours) or come after the mesh (the irises).
+struct HeadOutput {
+    int output = 0;
+    int points = 0;
+    std::vector<int> subset;  // the region's mesh points
+    bool refines = false;
+};
+
+[[noreturn]] void unexpected(const std::string& why) {
+    throw FaceMeshError("the landmark network does not have the expected outputs: " + why);
 }
 
-std::span<const std::uint8_t> entryBytes(const Bundle& bundle, std::string_view name) {
-    const BundleEntry* entry = bundle.find(name);
-    if (entry == nullptr) throw FaceMeshError("the bundle has no '" + std::string(name) + "'");
-    return entry->bytes;
-}
-
-const float* blobData(const cv::Mat& blob, std::size_t expected, const std::string& name) {
-    if (blob.type() != CV_32F || blob.total() != expected || !blob.isContinuous()) {
-        throw FaceMeshError("landmark network output '" + name + "' has " + std::to_string(blob.total()) +
-                            " values, expected " + std::to_string(expected));
+// Follows a head's output back through the graph: RESHAPE <- TransformLandmarks, whose matrix
+// comes (through a scaling MUL) from Landmarks2TransformMatrix, whose options name the mesh
+// points of the region.
+HeadOutput readHead(const netrun::ModelInfo& model, int outputIndex, int points) {
+    std::vector<int> producer(model.tensors.size(), -1);
+    for (std::size_t i = 0; i < model.operators.size(); ++i) {
+        for (const std::int32_t t : model.operators[i].outputs) {
+            if (t >= 0 && static_cast<std::size_t>(t) < producer.size()) producer[static_cast<std::size_t>(t)] = static_cast<int>(i);
+        }
     }
-    return blob.ptr<float>();
+    const auto producerOf = [&](std::int32_t tensor) -> const netrun::OperatorInfo* {
+        if (tensor < 0 || static_cast<std::size_t>(tensor) >= producer.size()) return nullptr;
+        const int op = producer[static_cast<std::size_t>(tensor)];
+        return op < 0 ? nullptr : &model.operators[static_cast<std::size_t>(op)];
+    };
+    const std::string name = model.tensors[static_cast<std::size_t>(model.outputs[static_cast<std::size_t>(outputIndex)])].name;
+    const netrun::OperatorInfo* op = producerOf(model.outputs[static_cast<std::size_t>(outputIndex)]);
+    if (op != nullptr && op->code == netrun::OpCode::reshape) op = producerOf(op->inputs.at(0));
+    if (op == nullptr || op->code != netrun::OpCode::custom || op->customCode != "TransformLandmarks" || op->inputs.size() < 2) {
+        unexpected("'" + name + "' does not come from TransformLandmarks");
+    }
+    const netrun::OperatorInfo* matrix = producerOf(op->inputs[1]);
+    while (matrix != nullptr && matrix->code == netrun::OpCode::mul) {
+        const netrun::OperatorInfo* next = nullptr;
+        for (const std::int32_t in : matrix->inputs) {
+            if (const netrun::OperatorInfo* p = producerOf(in); p != nullptr && next == nullptr) next = p;
+        }
+        matrix = next;
+    }
+    if (matrix == nullptr || matrix->code != netrun::OpCode::custom || matrix->customCode != "Landmarks2TransformMatrix") {
+        unexpected("the matrix of '" + name + "' does not come from Landmarks2TransformMatrix");
+    }
+    HeadOutput head;
+    head.output = outputIndex;
+    head.points = points;
+    head.subset = netrun::RegionTransform::fromOptions(matrix->customOptions, kMeshPoints).subset;
+    head.refines = static_cast<std::size_t>(points) == head.subset.size();
+    if (!head.refines && head.subset.size() < kDepthReferencePoints) {
+        unexpected("the region of '" + name + "' is too small for appended points");
+    }
+    return head;
 }
 
 }  // namespace
 
 struct LandmarkNetwork::Impl {
-    cv::dnn::Net trunk;
-    cv::dnn::Net heads;
-    LandmarkRegions regions;
-    std::vector<cv::String> trunkOutputs;
-    std::vector<cv::String> headOutputs;
+    netrun::Network net;
+    int mesh = -1;      // output: 468 x 3 in crop pixels
+    int flag = -1;      // output: the face presence logit
+    std::vector<HeadOutput> heads;
     int appended = 0;
-    int featureChannels = 0;
-    int featureHeight = 0;
-    int featureWidth = 0;
+    LandmarkOutput result;
 
-    // Buffers kept between runs.
-    std::vector<cv::Mat> trunkBlobs;
-    std::vector<cv::Mat> headBlobs;
-    std::vector<cv::Mat> patches;
-    std::vector<Point3> scaledMesh;
-    std::vector<Matrix4> transforms;
-    cv::Mat input;
+    Impl(std::span<const std::uint8_t> tflite, const netrun::KernelSet& kernels) : net(tflite, kernels) {
+        if (net.inputCount() != 1 ||
+            net.inputShape(0) != std::vector<std::int32_t>{1, kLandmarkInputSize, kLandmarkInputSize, 3}) {
+            unexpected("it does not take one 192 x 192 RGB crop");
+        }
+        for (int i = 0; i < net.outputCount(); ++i) {
+            const std::size_t n = net.output(i).size();
+            if (n == static_cast<std::size_t>(kMeshPoints) * 3 && mesh < 0) {
+                mesh = i;
+            } else if (n == 1 && flag < 0) {
+                flag = i;
+            } else if (n % 2 == 0 && n > 0) {
+                heads.push_back(readHead(net.model(), i, static_cast<int>(n / 2)));
+                if (!heads.back().refines) appended += heads.back().points;
+            } else {
+                unexpected("output '" + net.outputName(i) + "' has " + std::to_string(n) + " values");
+            }
+        }
+        if (mesh < 0 || flag < 0) unexpected("no mesh or no face flag");
+        result.points.reserve(static_cast<std::size_t>(kMeshPoints + appended));
+    }
 
-    void checkWithZeros();
-    LandmarkOutput run(const RgbImageView& crop);
-};
-
-LandmarkNetwork::LandmarkNetwork(std::span<const std::uint8_t> trunkOnnx, std::span<const std::uint8_t> headsOnnx,
-                                 std::string_view regionsText)
-    : impl_(std::make_unique<Impl>()) {
-    Impl& m = *impl_;
-    m.regions = parseLandmarkRegions(regionsText);
-    m.trunk = loadOnnx(trunkOnnx, "the landmark trunk");
-    m.heads = loadOnnx(headsOnnx, "the landmark heads");
-    m.trunkOutputs = {m.regions.meshOutput, m.regions.flagOutput, m.regions.featuresOutput};
-    for (const LandmarkRegion& region : m.regions.regions) {
-        for (const RegionHead& head : region.heads) {
-            m.headOutputs.push_back(head.output);
-            if (head.points != static_cast<int>(region.transform.subset.size())) {
-                m.appended += head.points;
-                if (region.transform.subset.size() < kDepthReferencePoints) {
-                    throw FaceMeshError("landmark regions: region '" + region.input + "' is too small for appended points");
+    void readOutputs() {
+        const std::span<const float> raw = net.output(mesh);
+        result.points.resize(kMeshPoints);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kMeshPoints); ++i) {
+            result.points[i] = {raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
+        }
+        result.presence = 1.0f / (1.0f + std::exp(-net.output(flag)[0]));
+        for (const HeadOutput& head : heads) {
+            const std::span<const float> values = net.output(head.output);
+            if (head.refines) {
+                for (std::size_t k = 0; k < head.subset.size(); ++k) {
+                    Point3& target = result.points[static_cast<std::size_t>(head.subset[k])];
+                    target.x = values[2 * k];
+                    target.y = values[2 * k + 1];
                 }
+                continue;
+            }
+            float depth = 0;
+            for (std::size_t k = 0; k < kDepthReferencePoints; ++k) {
+                depth += result.points[static_cast<std::size_t>(head.subset[k])].z;
+            }
+            depth /= kDepthReferencePoints;
+            for (std::size_t k = 0; k < static_cast<std::size_t>(head.points); ++k) {
+                result.points.push_back({values[2 * k], values[2 * k + 1], depth});
             }
         }
     }
-    // One run on a blank crop checks that the graphs and the description fit each other, so
-    // that a mismatch shows when the bundle is loaded rather than on the first face.
-    m.checkWithZeros();
+};
+
+LandmarkNetwork::LandmarkNetwork(std::span<const std::uint8_t> tflite, const netrun::KernelSet& kernels) try
+    : impl_(std::make_unique<Impl>(tflite, kernels)) {
+} catch (const netrun::ModelError& e) {
+    throw FaceMeshError(std::string("the landmark network cannot be used: ") + e.what());
 }
 
-LandmarkNetwork LandmarkNetwork::fromBundle(const Bundle& bundle) {
-    return LandmarkNetwork(entryBytes(bundle, kTrunkEntry), entryBytes(bundle, kHeadsEntry),
-                           entryText(bundle, kRegionsEntry));
+LandmarkNetwork LandmarkNetwork::fromBundle(const Bundle& bundle, const netrun::KernelSet& kernels) {
+    return LandmarkNetwork(bundle.bytesOf(kLandmarkEntry), kernels);
 }
 
 LandmarkNetwork::LandmarkNetwork(LandmarkNetwork&&) noexcept = default;
@@ -96,85 +147,12 @@ LandmarkNetwork::~LandmarkNetwork() = default;
 
 int LandmarkNetwork::pointCount() const { return kMeshPoints + impl_->appended; }
 
-LandmarkOutput LandmarkNetwork::run(const RgbImageView& crop) { return impl_->run(crop); }
-
-void LandmarkNetwork::Impl::checkWithZeros() {
-    std::vector<std::uint8_t> blank(static_cast<std::size_t>(kLandmarkInputSize) * kLandmarkInputSize * 3, 0);
-    run({blank.data(), kLandmarkInputSize, kLandmarkInputSize, static_cast<std::size_t>(kLandmarkInputSize) * 3});
-}
-
-LandmarkOutput LandmarkNetwork::Impl::run(const RgbImageView& crop) {
-    if (crop.width != kLandmarkInputSize || crop.height != kLandmarkInputSize) {
-        throw FaceMeshError("the landmark network takes a 192 x 192 crop");
-    }
-    try {
-        const cv::Mat rgb(crop.height, crop.width, CV_8UC3, const_cast<std::uint8_t*>(crop.pixels), crop.stride);
-        cv::dnn::blobFromImage(rgb, input, 1.0 / 255.0);
-        trunk.setInput(input);
-        trunk.forward(trunkBlobs, trunkOutputs);
-
-        const float* mesh = blobData(trunkBlobs[0], kMeshPoints * 3, regions.meshOutput);
-        const float* flag = blobData(trunkBlobs[1], 1, regions.flagOutput);
-        const cv::Mat& features = trunkBlobs[2];
-        if (features.dims != 4 || features.size[0] != 1 || features.type() != CV_32F) {
-            throw FaceMeshError("the landmark trunk's feature map is not 1 x C x H x W");
-        }
-        featureChannels = features.size[1];
-        featureHeight = features.size[2];
-        featureWidth = features.size[3];
-
-        scaledMesh.resize(kMeshPoints);
-        for (int i = 0; i < kMeshPoints; ++i) {
-            scaledMesh[i] = {mesh[3 * i] * regions.meshScale, mesh[3 * i + 1] * regions.meshScale,
-                             mesh[3 * i + 2] * regions.meshScale};
-        }
-        transforms.resize(regions.regions.size());
-        patches.resize(regions.regions.size());
-        const std::span<const float> featureValues(features.ptr<float>(), features.total());
-        for (std::size_t r = 0; r < regions.regions.size(); ++r) {
-            const RegionTransform& t = regions.regions[r].transform;
-            transforms[r] = landmarksToTransformMatrix(scaledMesh, t);
-            const int shape[] = {1, featureChannels, t.patchHeight, t.patchWidth};
-            patches[r].create(4, shape, CV_32F);
-            transformTensorBilinear(featureValues, featureChannels, featureHeight, featureWidth, transforms[r],
-                                    t.patchWidth, t.patchHeight, {patches[r].ptr<float>(), patches[r].total()});
-            heads.setInput(patches[r], regions.regions[r].input);
-        }
-        heads.forward(headBlobs, headOutputs);
-
-        LandmarkOutput out;
-        out.presence = 1.0f / (1.0f + std::exp(-flag[0]));
-        out.points.resize(kMeshPoints);
-        for (int i = 0; i < kMeshPoints; ++i) out.points[i] = {mesh[3 * i], mesh[3 * i + 1], mesh[3 * i + 2]};
-        std::size_t blob = 0;
-        for (std::size_t r = 0; r < regions.regions.size(); ++r) {
-            const LandmarkRegion& region = regions.regions[r];
-            Matrix4 toCrop = transforms[r];
-            for (std::size_t k = 0; k < toCrop.size(); ++k) toCrop[k] *= region.matrixScale[k];
-            for (const RegionHead& head : region.heads) {
-                const float* values = blobData(headBlobs[blob++], static_cast<std::size_t>(head.points) * 2, head.output);
-                const bool refines = head.points == static_cast<int>(region.transform.subset.size());
-                float depth = 0;
-                if (!refines) {
-                    for (std::size_t k = 0; k < kDepthReferencePoints; ++k) depth += out.points[region.transform.subset[k]].z;
-                    depth /= kDepthReferencePoints;
-                }
-                for (int k = 0; k < head.points; ++k) {
-                    const Point2 p = transformLandmark({values[2 * k], values[2 * k + 1]}, toCrop);
-                    if (refines) {
-                        Point3& target = out.points[region.transform.subset[k]];
-                        target.x = p.x;
-                        target.y = p.y;
-                    } else {
-                        out.points.push_back({p.x, p.y, depth});
-                    }
-                }
-            }
-        }
-        return out;
-    } catch (const cv::Exception& e) {
-        throw FaceMeshError(std::string("the landmark network failed: ") + e.what());
-    }
+const LandmarkOutput& LandmarkNetwork::run(const RgbImageView& image, const FaceRegion& region) {
+    Impl& m = *impl_;
+    cropRegion(image, region, kLandmarkInputSize, {1.0f / 255.0f, 0.0f}, m.net.input(0));
+    m.net.run();
+    m.readOutputs();
+    return m.result;
 }
 
 }  // namespace lumetra::facemesh

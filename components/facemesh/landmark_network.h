@@ -1,19 +1,22 @@
 #pragma once
-// The 478-point attention landmark network: the trunk graph, the three custom operators and
-// the heads graph, run on a 192 x 192 crop of a face.
+// The 478-point attention landmark network, whole: its trunk, the three custom operators that
+// cut the lips and the eyes out of its feature map, and the heads that refine them, run on a
+// 192 x 192 crop of a face. What each head's points mean is read from the graph itself.
 
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "components/facemesh/bundle.h"
 #include "components/facemesh/geometry.h"
+#include "components/facemesh/picture_sampling.h"
+#include "components/netrun/kernels.h"
 
 namespace lumetra::facemesh {
 
 inline constexpr int kLandmarkInputSize = 192;
+inline constexpr int kMeshPoints = 468;
 
 struct LandmarkOutput {
     // In crop pixels (0 to 192): the refined mesh, then the appended points (the irises).
@@ -23,17 +26,19 @@ struct LandmarkOutput {
 
 class LandmarkNetwork {
 public:
-    // Throws FaceMeshError when a graph does not load or the regions do not fit the graphs.
-    LandmarkNetwork(std::span<const std::uint8_t> trunkOnnx, std::span<const std::uint8_t> headsOnnx,
-                    std::string_view regionsText);
-    static LandmarkNetwork fromBundle(const Bundle& bundle);
+    // Throws FaceMeshError when the network does not load or its outputs are not the ones
+    // of the attention landmark network.
+    explicit LandmarkNetwork(std::span<const std::uint8_t> tflite,
+                             const netrun::KernelSet& kernels = netrun::bestKernels());
+    static LandmarkNetwork fromBundle(const Bundle& bundle, const netrun::KernelSet& kernels = netrun::bestKernels());
 
     LandmarkNetwork(LandmarkNetwork&&) noexcept;
     LandmarkNetwork& operator=(LandmarkNetwork&&) noexcept;
     ~LandmarkNetwork();
 
-    // `crop` is kLandmarkInputSize square. Not for concurrent calls on one object.
-    LandmarkOutput run(const RgbImageView& crop);
+    // Cuts the region out of the picture and runs the network on it. The result stays valid
+    // until the next run. Not for concurrent calls on one object.
+    const LandmarkOutput& run(const RgbImageView& image, const FaceRegion& region);
 
     // Points a run returns: the mesh plus the appended ones.
     int pointCount() const;

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "components/facemesh/face_landmarker.h"
 
 namespace fm = lumetra::facemesh;
@@ -80,8 +78,6 @@ int MpFaceLandmarkerCreate(const MpFaceLandmarkerOptions* options, MpFaceLandmar
         if (options->outputFaceBlendshapes || options->outputFacialTransformationMatrixes || options->resultCallback) {
             return fail(errorText, "blend shapes, transformation matrices and callbacks are not supported");
         }
-        // Detection runs on the caller's worker thread; more OpenCV threads only compete with it.
-        cv::setNumThreads(1);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(base.modelAssetBuffer);
         auto handle = std::make_unique<MpFaceLandmarkerInternal>();
         handle->landmarker = fm::FaceLandmarker::fromBundle({bytes, base.modelAssetBufferCount});

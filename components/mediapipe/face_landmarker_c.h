@@ -15,7 +15,10 @@ using MpFaceLandmarkerPtr = MpFaceLandmarkerInternal*;
 
 // 8-bit RGB, three bytes a pixel: the one image format accepted.
 inline constexpr int kMpImageFormatSrgb = 1;
-// Every call works on one picture on its own.
+// The running mode the program asks for. Each call takes one picture; a face found in one
+// picture is followed into the next picture of the same size (its region taken from the last
+// points) for as long as the landmark network still sees it, as a stream of camera frames
+// needs, and any picture without a followed face is searched afresh.
 inline constexpr int kMpRunningModeImage = 1;
 
 // Fields the landmarker does not use keep their bytes (the caller zeroes them).

@@ -1,19 +1,21 @@
-// The parts of lumetra_facemesh that the application reuses, on small hand-made inputs: the
-// bundle container, the detector's decoding and suppression, the regions description, and the
-// edges of the patch sampler (which the photo-based tests rarely reach).
+// The parts of lumetra_facemesh on small hand-made inputs: the bundle container, the
+// detector's decoding and suppression, its search tiles, what the networks are shown of a
+// picture (letterbox, turned crop) and the regions a face's points give.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "components/facemesh/attention_ops.h"
 #include "components/facemesh/bundle.h"
 #include "components/facemesh/face_detector.h"
-#include "components/facemesh/landmark_regions.h"
+#include "components/facemesh/face_landmarker.h"
+#include "components/facemesh/picture_sampling.h"
 
 namespace fm = lumetra::facemesh;
 
@@ -57,19 +59,19 @@ std::string text(std::span<const std::uint8_t> bytes) { return {bytes.begin(), b
 
 TEST(FaceBundle, SplitsAWellFormedBundleIntoItsEntries) {
     BundleWriter writer;
-    writer.entries = {{"face_detector.onnx", "abc"}, {"empty", ""}, {"landmark_regions.txt", "end\n"}};
+    writer.entries = {{"face_detection_short_range.tflite", "abc"}, {"empty", ""}, {"notes.txt", "end\n"}};
     const std::vector<std::uint8_t> bytes = writer.bytes();
     const fm::BundleParse parsed = fm::parseBundle(bytes);
     ASSERT_TRUE(parsed.bundle) << parsed.error;
     ASSERT_EQ(parsed.bundle->entries.size(), 3u);
-    EXPECT_EQ(text(parsed.bundle->find("face_detector.onnx")->bytes), "abc");
+    EXPECT_EQ(text(parsed.bundle->find("face_detection_short_range.tflite")->bytes), "abc");
     EXPECT_TRUE(parsed.bundle->find("empty")->bytes.empty());
-    EXPECT_EQ(text(parsed.bundle->find("landmark_regions.txt")->bytes), "end\n");
+    EXPECT_EQ(text(parsed.bundle->find("notes.txt")->bytes), "end\n");
     EXPECT_EQ(parsed.bundle->find("missing"), nullptr);
 }
 
 TEST(FaceBundle, RefusesEveryMalformedField) {
-    const RawEntry good{"a.onnx", "xyz"};
+    const RawEntry good{"a.tflite", "xyz"};
     const auto with = [&](auto change) {
         BundleWriter w;
         w.entries = {good};
@@ -186,20 +188,6 @@ TEST(FaceDetectorDecoding, MergesOverlappingBoxesIntoTheirWeightedMeanAndKeepsSe
     EXPECT_FLOAT_EQ(kept[2].centreX, 0.47f);
 }
 
-// --- regions description ----------------------------------------------------------------------
-
-const std::string kRegions =
-    "lumetra-face-regions 1\n"
-    "trunk_mesh mesh\n"
-    "trunk_flag flag\n"
-    "trunk_features features\n"
-    "mesh_scale 0.25\n"
-    "region patch 1 2 16 16 1.5 1.5 0.0\n"
-    "matrix_scale 1 1 4 4 1 1 4 4 0.25 0.25 1 1 0.25 0.25 1 1\n"
-    "subset 3 1 2 3\n"
-    "head points 3\n"
-    "end\n";
-
 TEST(FaceDetectorSearchTiles, CoverEveryFaceUpToAQuarterOfThePictureWithHalfSizedTiles) {
     for (const auto& [width, height] : {std::pair{640, 480}, {320, 240}, {641, 361}, {64, 64}}) {
         const std::vector<fm::PictureTile> tiles = fm::searchTiles(width, height);
@@ -229,100 +217,163 @@ TEST(FaceDetectorSearchTiles, CoverEveryFaceUpToAQuarterOfThePictureWithHalfSize
     EXPECT_EQ(fm::searchTiles(640, 40).size(), 0u);
 }
 
-TEST(LandmarkRegions, ReadsTheDescription) {
-    const fm::LandmarkRegions r = fm::parseLandmarkRegions(kRegions);
-    EXPECT_EQ(r.meshOutput, "mesh");
-    EXPECT_EQ(r.featuresOutput, "features");
-    EXPECT_FLOAT_EQ(r.meshScale, 0.25f);
-    ASSERT_EQ(r.regions.size(), 1u);
-    EXPECT_EQ(r.regions[0].transform.rightRotationIndex, 2);
-    EXPECT_EQ(r.regions[0].transform.subset, (std::vector<int>{1, 2, 3}));
-    EXPECT_FLOAT_EQ(r.regions[0].matrixScale[2], 4.0f);
-    ASSERT_EQ(r.regions[0].heads.size(), 1u);
-    EXPECT_EQ(r.regions[0].heads[0].points, 3);
+// --- what the networks see ----------------------------------------------------------------------
+
+// A width x height RGB picture whose every channel of pixel (x, y) is value(x, y).
+struct Picture {
+    int width, height;
+    std::vector<std::uint8_t> rgb;
+
+    template <typename Value>
+    Picture(int w, int h, Value value) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 3; ++c) rgb[(static_cast<std::size_t>(y) * w + x) * 3 + c] = static_cast<std::uint8_t>(value(x, y));
+            }
+        }
+    }
+    fm::RgbImageView view() const { return {rgb.data(), width, height, static_cast<std::size_t>(width) * 3}; }
+};
+
+// Channel 0 of pixel (x, y) of a side x side x 3 float buffer.
+float at(const std::vector<float>& square, int side, int x, int y) {
+    return square[(static_cast<std::size_t>(y) * side + x) * 3];
 }
 
-TEST(LandmarkRegions, RefusesDescriptionsThatDoNotFit) {
-    const auto replaced = [](const std::string& from, const std::string& to) {
-        std::string t = kRegions;
-        t.replace(t.find(from), from.size(), to);
-        return t;
-    };
+TEST(Letterbox, PlacesThePictureCentredAndAveragesWhatEachOutputPixelCovers) {
+    constexpr fm::InputRange identity{1.0f, 0.0f};
     const struct {
         const char* name;
-        std::string text;
+        Picture picture;
+        int side;
+        fm::Letterbox box;
+        std::vector<float> firstBoxRow;  // channel 0 of the box's first row
     } cases[] = {
-        {"not_ours", replaced("lumetra-face-regions 1", "something 1")},
-        {"mesh_index_468", replaced("subset 3 1 2 3", "subset 3 1 2 468")},
-        {"subset_shorter_than_it_says", replaced("subset 3 1 2 3", "subset 3 1 2")},
-        {"rotation_index_negative", replaced("region patch 1 2", "region patch -1 2")},
-        {"huge_patch", replaced("16 16 1.5", "100000 16 1.5")},
-        {"nan_scale", replaced("mesh_scale 0.25", "mesh_scale nan")},
-        {"zero_scale", replaced("mesh_scale 0.25", "mesh_scale 0")},
-        {"matrix_short", replaced(" 0.25 0.25 1 1\nsubset", "\nsubset")},
-        {"head_before_region", replaced("region patch 1 2 16 16 1.5 1.5 0.0\n", "")},
-        {"no_end", replaced("end\n", "")},
-        {"text_after_end", kRegions + "head more 1\n"},
-        {"unknown_key", replaced("head points 3", "tail points 3")},
-        {"extra_word", replaced("trunk_flag flag", "trunk_flag flag extra")},
-        {"missing_features", replaced("trunk_features features\n", "")},
+        // 3 -> 2 pixels: each output covers one and a half inputs, the middle one shared.
+        {"shrink_by_a_non_integer_ratio", Picture(3, 1, [](int x, int) { return x * 90; }), 2, {0, 0, 2, 1}, {30, 150}},
+        // 2 -> 4 pixels: bilinear between the centres, edges held.
+        {"enlarge", Picture(2, 1, [](int x, int) { return x * 200; }), 4, {0, 1, 4, 2}, {0, 50, 150, 200}},
+        // Alternate columns of 0 and 200 halved: every output is their mean.
+        {"halve", Picture(8, 4, [](int x, int) { return x % 2 * 200; }), 4, {0, 1, 4, 2}, {100, 100, 100, 100}},
+        {"same_size", Picture(2, 4, [](int x, int y) { return 10 * x + y; }), 4, {1, 0, 2, 4}, {0, 10}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(fm::parseLandmarkRegions(c.text), fm::FaceMeshError);
+        std::vector<float> square(static_cast<std::size_t>(c.side) * c.side * 3, -1.0f);
+        const fm::Letterbox box = fm::letterbox(c.picture.view(), c.side, identity, square);
+        EXPECT_EQ(box.left, c.box.left);
+        EXPECT_EQ(box.top, c.box.top);
+        EXPECT_EQ(box.width, c.box.width);
+        EXPECT_EQ(box.height, c.box.height);
+        for (std::size_t x = 0; x < c.firstBoxRow.size(); ++x) {
+            EXPECT_NEAR(at(square, c.side, box.left + static_cast<int>(x), box.top), c.firstBoxRow[x], 1e-3) << x;
+        }
+        // Outside the box: black.
+        if (box.top > 0) {
+            EXPECT_EQ(at(square, c.side, 0, 0), 0.0f);
+        }
+        if (box.left > 0) {
+            EXPECT_EQ(at(square, c.side, 0, 0), 0.0f);
+        }
     }
 }
 
-// --- patch sampler edges ----------------------------------------------------------------------
+TEST(Letterbox, MapsValuesIntoTheNetworksRangeAndRefusesWhatItCannotUse) {
+    const Picture white(4, 2, [](int, int) { return 255; });
+    std::vector<float> square(4 * 4 * 3);
+    fm::letterbox(white.view(), 4, {1.0f / 127.5f, -1.0f}, square);
+    EXPECT_FLOAT_EQ(at(square, 4, 0, 0), -1.0f);  // black border
+    EXPECT_FLOAT_EQ(at(square, 4, 0, 1), 1.0f);
 
-TEST(PatchSampler, ReadsZeroOutsideTheMapAndAtMissingNeighbours) {
-    // A 1-channel 2 x 2 map and a 4 x 1 patch whose pixel u samples the map at
-    // x = 0.5 (u + 0.5) - 0.25 - 0.5 = 0.5 u - 0.5 and y = 0.
-    const std::vector<float> map = {10, 20, 30, 40};
-    fm::Matrix4 t{};
-    t[0] = 0.5f;
-    t[3] = -0.25f;
-    t[5] = 1;
-    t[10] = t[15] = 1;
-    std::vector<float> patch(4, -1);
-    fm::transformTensorBilinear(map, 1, 2, 2, t, 4, 1, patch);
-    EXPECT_FLOAT_EQ(patch[0], 0);   // x = -0.5: outside
-    EXPECT_FLOAT_EQ(patch[1], 10);  // x = 0
-    EXPECT_FLOAT_EQ(patch[2], 15);  // x = 0.5
-    EXPECT_FLOAT_EQ(patch[3], 20);  // x = 1, the last column: its right neighbour would be outside
-
-    // A matrix full of NaN (a degenerate mesh) samples nothing.
-    fm::Matrix4 bad{};
-    bad.fill(std::nanf(""));
-    std::vector<float> none(4, -1);
-    fm::transformTensorBilinear(map, 1, 2, 2, bad, 4, 1, none);
-    for (const float v : none) EXPECT_EQ(v, 0);
+    EXPECT_THROW(fm::letterbox(white.view(), 4, {}, std::span<float>(square.data(), 47)), fm::FaceMeshError);
+    EXPECT_THROW(fm::letterbox({nullptr, 4, 2, 12}, 4, {}, square), fm::FaceMeshError);
+    EXPECT_THROW(fm::letterbox({white.rgb.data(), 0, 2, 12}, 4, {}, square), fm::FaceMeshError);
+    EXPECT_THROW(fm::letterbox({white.rgb.data(), 4, 2, 11}, 4, {}, square), fm::FaceMeshError);
 }
 
-TEST(PatchSampler, FramesALevelRegionWithItsBoundingBox) {
-    // Four points of a 4 x 2 rectangle centred on (10, 20), rotation points level.
-    std::vector<fm::Point3> mesh = {{8, 19, 0}, {12, 19, 0}, {12, 21, 0}, {8, 21, 0}};
-    fm::RegionTransform region;
-    region.leftRotationIndex = 0;
-    region.rightRotationIndex = 1;
-    region.subset = {0, 1, 2, 3};
-    const fm::Matrix4 t = fm::landmarksToTransformMatrix(mesh, region);
-    // Patch (0, 0) .. (16, 16) maps to the box enlarged 1.5 times around its centre.
-    const fm::Point2 corner = fm::transformLandmark({0, 0}, t);
-    const fm::Point2 centre = fm::transformLandmark({8, 8}, t);
-    const fm::Point2 far = fm::transformLandmark({16, 16}, t);
-    EXPECT_NEAR(centre.x, 10, 1e-5);
-    EXPECT_NEAR(centre.y, 20, 1e-5);
-    EXPECT_NEAR(corner.x, 10 - 3, 1e-5);
-    EXPECT_NEAR(corner.y, 20 - 1.5, 1e-5);
-    EXPECT_NEAR(far.x, 10 + 3, 1e-5);
+TEST(FaceCrop, SamplesTheTurnedSquareBilinearlyWithBlackOutsideThePicture) {
+    constexpr int side = 4;
+    constexpr fm::InputRange identity{1.0f, 0.0f};
+    const Picture picture(side, side, [](int x, int y) { return 10 * x + 50 * y; });
+    std::vector<float> crop(side * side * 3, -1.0f);
 
-    // The same points turned by 90 degrees: the patch turns with them.
-    for (auto& p : mesh) p = {10 - (p.y - 20), 20 + (p.x - 10), 0};
-    const fm::Matrix4 turned = fm::landmarksToTransformMatrix(mesh, region);
-    const fm::Point2 turnedCorner = fm::transformLandmark({0, 0}, turned);
-    EXPECT_NEAR(turnedCorner.x, 10 + 1.5, 1e-5);
-    EXPECT_NEAR(turnedCorner.y, 20 - 3, 1e-5);
+    // The region that is the picture itself gives the picture back.
+    fm::cropRegion(picture.view(), {2, 2, side, 0}, side, identity, crop);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) EXPECT_NEAR(at(crop, side, x, y), 10 * x + 50 * y, 1e-3) << x << ", " << y;
+    }
+
+    // Turned a quarter: the crop's x axis runs down the picture, its y axis to the left.
+    fm::cropRegion(picture.view(), {2, 2, side, static_cast<float>(std::acos(0.0))}, side, identity, crop);
+    for (int v = 0; v < side; ++v) {
+        for (int u = 0; u < side; ++u) EXPECT_NEAR(at(crop, side, u, v), 10 * (side - 1 - v) + 50 * u, 1e-2);
+    }
+
+    // Half a pixel to the left: the first column reads half the edge pixel and half black.
+    fm::cropRegion(picture.view(), {1.5f, 2, side, 0}, side, identity, crop);
+    EXPECT_NEAR(at(crop, side, 0, 0), 0.5f * 0, 1e-3);
+    EXPECT_NEAR(at(crop, side, 0, 1), 0.5f * 50, 1e-3);
+    EXPECT_NEAR(at(crop, side, 1, 1), 0.5f * 50 + 0.5f * 60, 1e-3);
+
+    // Far outside, or a region of NaN: black, and no crash.
+    for (const fm::FaceRegion region : {fm::FaceRegion{1e9f, -1e9f, 4, 0}, fm::FaceRegion{2, 2, std::nanf(""), 0},
+                                        fm::FaceRegion{2, 2, 4, std::numeric_limits<float>::infinity()}}) {
+        fm::cropRegion(picture.view(), region, side, {1.0f, 0.5f}, crop);
+        for (const float v : crop) ASSERT_EQ(v, 0.5f);
+    }
+    EXPECT_THROW(fm::cropRegion(picture.view(), {2, 2, 4, 0}, side, identity, std::span<float>(crop.data(), 3)),
+                 fm::FaceMeshError);
 }
 
+TEST(FaceCrop, CarriesCropPointsBackIntoThePicture) {
+    const fm::FaceRegion region{100, 50, 40, 0.5f};
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    const fm::Point2 centre = fm::cropToPicture({96, 96}, region, 192);
+    EXPECT_NEAR(centre.x, 100, 1e-4);
+    EXPECT_NEAR(centre.y, 50, 1e-4);
+    const fm::Point2 corner = fm::cropToPicture({0, 0}, region, 192);
+    EXPECT_NEAR(corner.x, 100 - 20 * c + 20 * s, 1e-4);
+    EXPECT_NEAR(corner.y, 50 - 20 * s - 20 * c, 1e-4);
+}
+
+// --- regions around faces -----------------------------------------------------------------------
+
+TEST(FaceRegions, SquareAroundADetectionTurnedWithItsEyes) {
+    fm::FaceDetection d = box(0.9f, 100, 80, 40);
+    d.height = 60;
+    d.keypoints[0] = {90, 70};   // right eye
+    d.keypoints[1] = {110, 90};  // left eye, lower: turned 45 degrees
+    const fm::FaceRegion r = fm::faceRegion(d);
+    EXPECT_FLOAT_EQ(r.centreX, 100);
+    EXPECT_FLOAT_EQ(r.centreY, 80);
+    EXPECT_FLOAT_EQ(r.side, 90);
+    EXPECT_NEAR(r.rotation, std::atan(1.0), 1e-6);
+}
+
+TEST(FaceRegions, SquareAroundPointsInTheFacesOwnFrame) {
+    // 478 points on a 60 x 100 rectangle in the face's frame (the outer eye corners level in
+    // it), turned by 30 degrees and moved to (200, 150).
+    const double angle = 30 * std::acos(-1.0) / 180;
+    std::vector<fm::Point3> points(478);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double u = -30 + 60.0 * static_cast<double>(i % 7) / 6;
+        const double v = -50 + 100.0 * static_cast<double>(i % 11) / 10;
+        points[i] = {static_cast<float>(200 + std::cos(angle) * u - std::sin(angle) * v),
+                     static_cast<float>(150 + std::sin(angle) * u + std::cos(angle) * v), 0};
+    }
+    const auto place = [&](std::size_t i, double u, double v) {
+        points[i] = {static_cast<float>(200 + std::cos(angle) * u - std::sin(angle) * v),
+                     static_cast<float>(150 + std::sin(angle) * u + std::cos(angle) * v), 0};
+    };
+    place(33, -20, -10);
+    place(263, 20, -10);
+    const fm::FaceRegion r = fm::regionFromLandmarks(points);
+    EXPECT_NEAR(r.rotation, angle, 1e-5);
+    EXPECT_NEAR(r.centreX, 200, 1e-3);
+    EXPECT_NEAR(r.centreY, 150, 1e-3);
+    EXPECT_NEAR(r.side, 150, 1e-3);
+
+    // Too few points for the eye corners: no usable region.
+    EXPECT_TRUE(std::isnan(fm::regionFromLandmarks(std::span(points).first(100)).side));
+}
 }  // namespace

@@ -1,8 +1,9 @@
 // libmediapipe.so as the program uses it: loaded with dlopen from the build's bin folder and
 // driven only through its seven C calls, with the option and result records built and read
 // byte by byte at their fixed offsets. Real photos: the astronaut portrait, turned, scaled and
-// mirrored (the expected points transformed alike), and crops without a face; then every kind
-// of bad input, which must give a non-zero result and an error text, never a crash.
+// mirrored (the expected points transformed alike), crops without a face, and a face followed
+// from one picture into the next; then every kind of bad input, which must give a non-zero
+// result and an error text, never a crash.
 
 #include <dlfcn.h>
 
@@ -17,9 +18,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+
+#include "tests/support/face_pictures.h"
 
 namespace {
 
@@ -100,18 +100,12 @@ std::array<std::uint8_t, kOptionsBytes> options(const void* model, std::uint32_t
     return record;
 }
 
-struct Point {
-    double x, y;
-};
+namespace lt = lumetra::testing;
+using Point = lt::PicturePoint;
 
 // --- photos and where their points should be --------------------------------------------------
 
-cv::Mat astronaut() {
-    cv::Mat bgr = cv::imread(std::string(LUMETRA_TEST_DATA) + "/astronaut.png", cv::IMREAD_COLOR);
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    return rgb;
-}
+lt::Image8 astronaut() { return lt::loadPicture(std::string(LUMETRA_TEST_DATA) + "/astronaut.png"); }
 
 // Measured on the portrait (512 x 512, pixels): eye corners, mouth corners, chin, iris centres.
 struct KeyPoint {
@@ -126,56 +120,6 @@ constexpr KeyPoint kKeyPoints[] = {
 };
 // Around the face, hair to chin and ear to ear, with room to spare: every point lies inside.
 constexpr Point kFaceBox[] = {{150, 40}, {300, 40}, {300, 215}, {150, 215}};
-
-// A variant of the portrait: how it is made, and where a point of the original lands in it
-// (continuous pixel coordinates, a pixel's centre at +0.5).
-struct PhotoCase {
-    const char* name;
-    double scale;       // for the tolerance: sizes in the variant relative to the original
-    bool mirrored;
-    cv::Mat image;
-    cv::Matx23d toVariant;  // original point -> variant point
-};
-
-Point apply(const cv::Matx23d& m, Point p) {
-    return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2), m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2)};
-}
-
-// OpenCV's warps address pixel centres at whole numbers; the points put them at +0.5.
-cv::Matx23d centresToContinuous(const cv::Matx23d& m) {
-    cv::Matx23d c = m;
-    c(0, 2) += 0.5 - 0.5 * (m(0, 0) + m(0, 1));
-    c(1, 2) += 0.5 - 0.5 * (m(1, 0) + m(1, 1));
-    return c;
-}
-
-PhotoCase rotated(const cv::Mat& photo, double degrees) {
-    const cv::Point2f centre(static_cast<float>(photo.cols) / 2 - 0.5f, static_cast<float>(photo.rows) / 2 - 0.5f);
-    const cv::Matx23d m = cv::getRotationMatrix2D(centre, degrees, 1.0);
-    cv::Mat out;
-    cv::warpAffine(photo, out, m, photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    return {degrees > 0 ? "turned_left_20" : "turned_right_20", 1.0, false, out, centresToContinuous(m)};
-}
-
-PhotoCase scaled(const cv::Mat& photo, double factor) {
-    cv::Mat out;
-    cv::resize(photo, out, cv::Size(), factor, factor, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return {factor < 1 ? "half_size" : "double_size", factor, false, out, cv::Matx23d(factor, 0, 0, 0, factor, 0)};
-}
-
-std::vector<PhotoCase> photoCases() {
-    const cv::Mat photo = astronaut();
-    cv::Mat flipped;
-    cv::flip(photo, flipped, 1);
-    return {
-        {"portrait", 1.0, false, photo, cv::Matx23d(1, 0, 0, 0, 1, 0)},
-        rotated(photo, 20),
-        rotated(photo, -20),
-        scaled(photo, 0.5),
-        scaled(photo, 2.0),
-        {"mirrored", 1.0, true, flipped, cv::Matx23d(-1, 0, photo.cols, 0, 1, 0)},
-    };
-}
 
 bool inside(const std::array<Point, 4>& quad, Point p) {
     // Convex quadrilateral: the point is on the same side of all four edges.
@@ -230,13 +174,12 @@ protected:
         if (error != nullptr) library_->errorFree(error);
     }
 
-    Detection detect(const cv::Mat& rgb) {
+    Detection detect(const lt::Image8& rgb) {
         Detection out;
         void* image = nullptr;
         char* error = nullptr;
-        const int bytes = static_cast<int>(rgb.total() * rgb.elemSize());
-        EXPECT_TRUE(rgb.isContinuous());
-        EXPECT_EQ(library_->imageCreate(kFormatRgb, rgb.cols, rgb.rows, rgb.data, bytes, &image, &error), 0);
+        const int bytes = static_cast<int>(rgb.pixels().size());
+        EXPECT_EQ(library_->imageCreate(kFormatRgb, rgb.width(), rgb.height(), rgb.data(), bytes, &image, &error), 0);
         if (error != nullptr) library_->errorFree(error);
         if (image == nullptr) return {-1, {}};
 
@@ -255,7 +198,7 @@ protected:
             std::vector<Point> face;
             for (std::uint32_t i = 0; i < points; ++i) {
                 const std::uint8_t* l = landmarks + i * kLandmarkBytes;
-                face.push_back({double{get<float>(l, 0)} * rgb.cols, double{get<float>(l, 4)} * rgb.rows});
+                face.push_back({double{get<float>(l, 0)} * rgb.width(), double{get<float>(l, 4)} * rgb.height()});
             }
             out.faces.push_back(std::move(face));
         }
@@ -273,8 +216,12 @@ Library* MediapipeComponent::library_ = nullptr;
 std::vector<std::uint8_t>* MediapipeComponent::bundle_ = nullptr;
 
 TEST_F(MediapipeComponent, FindsTheFaceAndItsKeyPointsInEveryVariantOfThePortrait) {
-    for (const PhotoCase& photo : photoCases()) {
+    for (const lt::PortraitVariant& photo : lt::portraitVariants(astronaut())) {
         SCOPED_TRACE(photo.name);
+        // Each variant looked at afresh: a followed face would carry over between pictures of
+        // one size.
+        TearDown();
+        SetUp();
         const Detection found = detect(photo.image);
         ASSERT_EQ(found.status, 0);
         ASSERT_EQ(found.faces.size(), 1u);
@@ -282,7 +229,7 @@ TEST_F(MediapipeComponent, FindsTheFaceAndItsKeyPointsInEveryVariantOfThePortrai
         ASSERT_EQ(points.size(), 478u);
 
         std::array<Point, 4> box;
-        for (std::size_t i = 0; i < 4; ++i) box[i] = apply(photo.toVariant, kFaceBox[i]);
+        for (std::size_t i = 0; i < 4; ++i) box[i] = photo.toVariant(kFaceBox[i]);
         for (std::size_t i = 0; i < points.size(); ++i) {
             ASSERT_TRUE(std::isfinite(points[i].x) && std::isfinite(points[i].y)) << "point " << i;
             EXPECT_TRUE(inside(box, points[i])) << "point " << i << " at " << points[i].x << ", " << points[i].y;
@@ -293,7 +240,7 @@ TEST_F(MediapipeComponent, FindsTheFaceAndItsKeyPointsInEveryVariantOfThePortrai
         const double tolerance = 4.5 * std::max(photo.scale, 0.75);
         double sum = 0, worst = 0;
         for (const KeyPoint& k : kKeyPoints) {
-            const Point expected = apply(photo.toVariant, k.at);
+            const Point expected = photo.toVariant(k.at);
             const Point got = points[static_cast<std::size_t>(photo.mirrored ? k.mirrored : k.index)];
             const double distance = std::hypot(got.x - expected.x, got.y - expected.y);
             sum += distance;
@@ -301,28 +248,37 @@ TEST_F(MediapipeComponent, FindsTheFaceAndItsKeyPointsInEveryVariantOfThePortrai
             EXPECT_LE(distance, tolerance) << "point " << k.index << " at " << got.x << ", " << got.y << ", expected "
                                            << expected.x << ", " << expected.y;
         }
-        std::printf("%-16s key points: mean %.2f px, max %.2f px\n", photo.name, sum / std::size(kKeyPoints), worst);
+        std::printf("%-16s key points: mean %.2f px, max %.2f px\n", photo.name.c_str(), sum / std::size(kKeyPoints), worst);
     }
 }
 
 TEST_F(MediapipeComponent, FindsNoFaceWhereThereIsNone) {
-    const cv::Mat photo = astronaut();
-    const struct {
-        const char* name;
-        cv::Rect area;
-    } cases[] = {
-        {"suit_and_helmet", {0, 260, 512, 252}},
-        {"flag", {0, 0, 140, 512}},
-        {"shuttle", {330, 0, 182, 300}},
-        {"plain_grey", {0, 0, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const cv::Mat image = c.area.area() > 0 ? photo(c.area).clone() : cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(128));
-        const Detection found = detect(image);
+    std::vector<lt::NamedPicture> pictures = lt::portraitWithoutFace(astronaut());
+    pictures.push_back({"plain_grey", lt::plain(320, 240, 128)});
+    for (const lt::NamedPicture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const Detection found = detect(picture.image);
         EXPECT_EQ(found.status, 0);
         EXPECT_TRUE(found.faces.empty());
     }
+}
+
+TEST_F(MediapipeComponent, FollowsAFaceIntoTheNextPictureAndLetsItGoWhenItLeaves) {
+    const lt::Image8 photo = astronaut();
+    const Detection first = detect(photo);
+    ASSERT_EQ(first.faces.size(), 1u);
+    // The same picture again: the face is followed from its own points and stays put.
+    const Detection second = detect(photo);
+    ASSERT_EQ(second.faces.size(), 1u);
+    double worst = 0;
+    for (std::size_t i = 0; i < first.faces[0].size(); ++i) {
+        worst = std::max(worst, std::hypot(first.faces[0][i].x - second.faces[0][i].x,
+                                           first.faces[0][i].y - second.faces[0][i].y));
+    }
+    EXPECT_LT(worst, 3.0);
+    // A picture of the same size without the face: nothing is left behind.
+    EXPECT_TRUE(detect(lt::plain(photo.width(), photo.height(), 40)).faces.empty());
+    EXPECT_EQ(detect(photo).faces.size(), 1u);
 }
 
 // --- bad input ----------------------------------------------------------------------------
@@ -428,12 +384,15 @@ TEST_F(MediapipeBadInput, RefusesBundlesThatAreNotOursOrDamaged) {
         EXPECT_TRUE(replaced) << entry;
         return containerWith(entries);
     };
-    const std::string shortRegions = "lumetra-face-regions 1\nend\n";
-    const std::vector<std::uint8_t> badDetector = spoilt("face_detector.onnx", randomBytes(5000, 1));
-    const std::vector<std::uint8_t> badTrunk = spoilt("landmarks_trunk.onnx", randomBytes(5000, 2));
-    const std::vector<std::uint8_t> swappedHeads = spoilt("landmarks_heads.onnx", entriesOf(real)[0].second);
-    const std::vector<std::uint8_t> badRegions =
-        spoilt("landmark_regions.txt", std::vector<std::uint8_t>(shortRegions.begin(), shortRegions.end()));
+    const Entries realEntries = entriesOf(real);
+    const std::vector<std::uint8_t>& detectorBytes = realEntries.at(0).second;
+    const std::vector<std::uint8_t>& landmarkBytes = realEntries.at(1).second;
+    const std::vector<std::uint8_t> badDetector = spoilt("face_detection_short_range.tflite", randomBytes(5000, 1));
+    const std::vector<std::uint8_t> badLandmarks = spoilt("face_landmark_with_attention.tflite", randomBytes(5000, 2));
+    const std::vector<std::uint8_t> cutLandmarks = spoilt(
+        "face_landmark_with_attention.tflite", {landmarkBytes.begin(), landmarkBytes.begin() + landmarkBytes.size() / 2});
+    const std::vector<std::uint8_t> landmarksAreTheDetector = spoilt("face_landmark_with_attention.tflite", detectorBytes);
+    const std::vector<std::uint8_t> detectorIsTheLandmarks = spoilt("face_detection_short_range.tflite", landmarkBytes);
     const std::vector<std::uint8_t> empty = containerWith({{"readme.txt", {'h', 'i'}}});
 
     const struct {
@@ -447,9 +406,10 @@ TEST_F(MediapipeBadInput, RefusesBundlesThatAreNotOursOrDamaged) {
         {"truncated", real, size(real) - 1},
         {"one_bit_flipped", flipped, size(flipped)},
         {"detector_that_does_not_load", badDetector, size(badDetector)},
-        {"trunk_that_does_not_load", badTrunk, size(badTrunk)},
-        {"heads_that_are_the_detector", swappedHeads, size(swappedHeads)},
-        {"regions_without_regions", badRegions, size(badRegions)},
+        {"landmarks_that_do_not_load", badLandmarks, size(badLandmarks)},
+        {"landmarks_cut_in_half", cutLandmarks, size(cutLandmarks)},
+        {"landmarks_that_are_the_detector", landmarksAreTheDetector, size(landmarksAreTheDetector)},
+        {"detector_that_is_the_landmarks", detectorIsTheLandmarks, size(detectorIsTheLandmarks)},
         {"no_networks", empty, size(empty)},
     };
     for (const auto& c : cases) {

@@ -9,12 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/cameras/demo/demo_scene.h"
 #include "app/photo/photo_decode.h"
+#include "app/tracking/bundled_face_detector.h"
+#include "app/tracking/detection_bitmap.h"
 #include "app/tracking/face_detection.h"
 #include "app/tracking/makeup_tracking.h"
 #include "app/tracking/mediapipe_runtime.h"
 #include "app/tracking/tracking_files.h"
 #include "engine/image/image_scale.h"
+#include "tests/support/face_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumetra {
@@ -83,6 +87,27 @@ TEST(FaceDetectionNetwork, FindsThePortraitsFace) {
         EXPECT_LT(face->bottom, scene.at({320, 240}).y);
         EXPECT_FALSE(detection.unavailable());
     }
+}
+
+// The detector behind skin work, on the grey bitmap it is given: no face in the pictures that
+// have none, one in the portrait's variants and the demo camera's frame.
+TEST(FaceDetectionNetwork, FindsNoFaceWhereThereIsNoneAndOneInEveryPortrait) {
+    const std::unique_ptr<FaceDetectorNetwork> detector = loadFaceDetector(executableDirectory());
+    const auto facesIn = [&](const plab::pipeline::Image8& image) {
+        const std::optional<GreyBitmap> bitmap = detectionBitmap(image);
+        return bitmap ? detector->detect(*bitmap).size() : 0u;
+    };
+    DemoScene scene;
+    std::vector<std::uint8_t> bgrx;
+    scene.draw(0, 640, 360, bgrx);
+    const plab::pipeline::Image8 demo = testing::rgbFromBgrx(bgrx, 640, 360);
+    for (const testing::NamedPicture& picture : testing::picturesWithoutFace(portrait(), demo, LUMETRA_MAGICK_PICTURES)) {
+        EXPECT_EQ(facesIn(picture.image), 0u) << picture.name;
+    }
+    for (const testing::PortraitVariant& variant : testing::portraitVariants(portrait())) {
+        EXPECT_EQ(facesIn(variant.image), 1u) << variant.name;
+    }
+    EXPECT_EQ(facesIn(demo), 1u) << "demo camera";
 }
 
 TEST(MakeupTrackingNetwork, TracksThePortraitsFaceMesh) {
