@@ -60,6 +60,16 @@ AxisWeights axisWeights(int from, int to) {
     return axis;
 }
 
+// Bilinear weights of the crop, in whole steps of 1/kWeightOne of a pixel.
+constexpr int kWeightOne = 1024;
+constexpr float kWeightScale = 1.0f / (kWeightOne * kWeightOne);
+
+// std::floor is a library call on processors without SSE 4.1; this is one per pixel.
+int floorToInt(double v) {
+    const int truncated = static_cast<int>(v);
+    return v < truncated ? truncated - 1 : truncated;
+}
+
 void checkPicture(const RgbImageView& image, const char* what) {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||
         image.stride < static_cast<std::size_t>(image.width) * 3) {
@@ -141,24 +151,41 @@ void cropRegion(const RgbImageView& image, const FaceRegion& region, int side, I
     };
     // Far outside the picture every sample is black; the limit also keeps the casts in range.
     const double limit = 4.0 * (image.width + image.height) + 4.0 * std::fabs(static_cast<double>(region.side));
+    const float black = range.offset;
     for (int v = 0; v < side; ++v) {
         float* out = crop.data() + static_cast<std::size_t>(v) * side * 3;
         for (int u = 0; u < side; ++u, out += 3) {
             const double x = originX + u * dxX + v * dyX;
             const double y = originY + u * dxY + v * dyY;
-            float value[3] = {0, 0, 0};
-            if (usable && std::fabs(x) < limit && std::fabs(y) < limit) {
-                const int x0 = static_cast<int>(std::floor(x));
-                const int y0 = static_cast<int>(std::floor(y));
-                const float fx = static_cast<float>(x - x0);
-                const float fy = static_cast<float>(y - y0);
+            if (!usable || !(std::fabs(x) < limit && std::fabs(y) < limit)) {
+                out[0] = out[1] = out[2] = black;
+                continue;
+            }
+            const int x0 = floorToInt(x);
+            const int y0 = floorToInt(y);
+            // Weights in 1/1024 steps, whole numbers: four taps of three channels add up in
+            // integers, and only the three sums become floats.
+            const int fx = static_cast<int>((x - x0) * kWeightOne + 0.5);
+            const int fy = static_cast<int>((y - y0) * kWeightOne + 0.5);
+            const int w00 = (kWeightOne - fx) * (kWeightOne - fy), w10 = fx * (kWeightOne - fy);
+            const int w01 = (kWeightOne - fx) * fy, w11 = fx * fy;
+            int sum[3];
+            if (x0 >= 0 && y0 >= 0 && x0 + 1 < image.width && y0 + 1 < image.height) {
+                // Inside: all four neighbours are there (most of a crop).
+                const std::uint8_t* p = image.pixels + static_cast<std::size_t>(y0) * image.stride + static_cast<std::size_t>(x0) * 3;
+                const std::uint8_t* q = p + image.stride;
+                for (int ch = 0; ch < 3; ++ch) sum[ch] = w00 * p[ch] + w10 * p[ch + 3] + w01 * q[ch] + w11 * q[ch + 3];
+            } else {
                 const std::uint8_t* taps[4] = {pixel(x0, y0), pixel(x0 + 1, y0), pixel(x0, y0 + 1), pixel(x0 + 1, y0 + 1)};
-                const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+                const int weights[4] = {w00, w10, w01, w11};
+                sum[0] = sum[1] = sum[2] = 0;
                 for (int t = 0; t < 4; ++t) {
                     if (taps[t] == nullptr) continue;
-                    for (int ch = 0; ch < 3; ++ch) value[ch] += weights[t] * static_cast<float>(taps[t][ch]);
+                    for (int ch = 0; ch < 3; ++ch) sum[ch] += weights[t] * taps[t][ch];
                 }
             }
+            const float value[3] = {static_cast<float>(sum[0]) * kWeightScale, static_cast<float>(sum[1]) * kWeightScale,
+                                    static_cast<float>(sum[2]) * kWeightScale};
             for (int ch = 0; ch < 3; ++ch) out[ch] = value[ch] * range.scale + range.offset;
         }
     }

@@ -55,34 +55,73 @@ inline __attribute__((always_inline)) void store(float* out, __m256 v, int valid
     }
 }
 
-template <int Rows>
-void tile(const GemmArgs& g, int m0, int panel) {
-    const int n0 = panel * kPanel;
-    const float* b = g.packed + static_cast<std::ptrdiff_t>(panel) * g.depth * kPanel;
-    const float* a[Rows];
-    for (int r = 0; r < Rows; ++r) a[r] = g.a + static_cast<std::ptrdiff_t>(m0 + r) * g.aStride;
-    __m256 low[Rows], high[Rows];
-    for (int r = 0; r < Rows; ++r) low[r] = high[r] = _mm256_setzero_ps();
-    for (int k = 0; k < g.depth; ++k) {
-        const __m256 b0 = _mm256_loadu_ps(b);
-        const __m256 b1 = _mm256_loadu_ps(b + 8);
-        b += kPanel;
-        for (int r = 0; r < Rows; ++r) {
-            const __m256 x = _mm256_broadcast_ss(a[r] + k);
-            low[r] = _mm256_fmadd_ps(x, b0, low[r]);
-            high[r] = _mm256_fmadd_ps(x, b1, high[r]);
-        }
-    }
+// The epilogue and the stores of one row of a tile.
+inline __attribute__((always_inline)) void finishRow(const GemmArgs& g, int m, int n0, __m256 low, __m256 high) {
     const Epilogue& e = g.epilogue;
     const int valid = g.columns - n0;
     const int residualValid = e.residual != nullptr ? e.residualChannels - n0 : 0;
-    for (int r = 0; r < Rows; ++r) {
-        float* out = g.out + static_cast<std::ptrdiff_t>(m0 + r) * g.outStride + n0;
-        const float* residual =
-            e.residual != nullptr ? e.residual + static_cast<std::ptrdiff_t>(m0 + r) * e.residualStride : nullptr;
-        store(out, finishVector(low[r], e, n0, residual, residualValid), valid);
-        store(out + 8, finishVector(high[r], e, n0 + 8, residual, residualValid - 8), valid - 8);
+    float* out = g.out + static_cast<std::ptrdiff_t>(m) * g.outStride + n0;
+    const float* residual = e.residual != nullptr ? e.residual + static_cast<std::ptrdiff_t>(m) * e.residualStride : nullptr;
+    store(out, finishVector(low, e, n0, residual, residualValid), valid);
+    store(out + 8, finishVector(high, e, n0 + 8, residual, residualValid - 8), valid - 8);
+}
+
+// Rows x 16 outputs. The accumulators are named variables rather than an array: with an array
+// the compiler kept writing them to the stack on every step of the loop.
+template <int Rows>
+void tile(const GemmArgs& g, int m0, int panel) {
+    static_assert(Rows >= 1 && Rows <= kRows);
+    const int n0 = panel * kPanel;
+    const int depth = g.depth;
+    const float* b = g.packed + static_cast<std::ptrdiff_t>(panel) * depth * kPanel;
+    const auto row = [&](int r) { return g.a + static_cast<std::ptrdiff_t>(m0 + std::min(r, Rows - 1)) * g.aStride; };
+    const float* a0 = row(0);
+    const float* a1 = row(1);
+    const float* a2 = row(2);
+    const float* a3 = row(3);
+    const float* a4 = row(4);
+    const float* a5 = row(5);
+    __m256 l0 = _mm256_setzero_ps(), h0 = l0, l1 = l0, h1 = l0, l2 = l0, h2 = l0;
+    __m256 l3 = l0, h3 = l0, l4 = l0, h4 = l0, l5 = l0, h5 = l0;
+    for (int k = 0; k < depth; ++k) {
+        const __m256 b0 = _mm256_loadu_ps(b);
+        const __m256 b1 = _mm256_loadu_ps(b + 8);
+        b += kPanel;
+        __m256 x = _mm256_broadcast_ss(a0 + k);
+        l0 = _mm256_fmadd_ps(x, b0, l0);
+        h0 = _mm256_fmadd_ps(x, b1, h0);
+        if constexpr (Rows > 1) {
+            x = _mm256_broadcast_ss(a1 + k);
+            l1 = _mm256_fmadd_ps(x, b0, l1);
+            h1 = _mm256_fmadd_ps(x, b1, h1);
+        }
+        if constexpr (Rows > 2) {
+            x = _mm256_broadcast_ss(a2 + k);
+            l2 = _mm256_fmadd_ps(x, b0, l2);
+            h2 = _mm256_fmadd_ps(x, b1, h2);
+        }
+        if constexpr (Rows > 3) {
+            x = _mm256_broadcast_ss(a3 + k);
+            l3 = _mm256_fmadd_ps(x, b0, l3);
+            h3 = _mm256_fmadd_ps(x, b1, h3);
+        }
+        if constexpr (Rows > 4) {
+            x = _mm256_broadcast_ss(a4 + k);
+            l4 = _mm256_fmadd_ps(x, b0, l4);
+            h4 = _mm256_fmadd_ps(x, b1, h4);
+        }
+        if constexpr (Rows > 5) {
+            x = _mm256_broadcast_ss(a5 + k);
+            l5 = _mm256_fmadd_ps(x, b0, l5);
+            h5 = _mm256_fmadd_ps(x, b1, h5);
+        }
     }
+    finishRow(g, m0, n0, l0, h0);
+    if constexpr (Rows > 1) finishRow(g, m0 + 1, n0, l1, h1);
+    if constexpr (Rows > 2) finishRow(g, m0 + 2, n0, l2, h2);
+    if constexpr (Rows > 3) finishRow(g, m0 + 3, n0, l3, h3);
+    if constexpr (Rows > 4) finishRow(g, m0 + 4, n0, l4, h4);
+    if constexpr (Rows > 5) finishRow(g, m0 + 5, n0, l5, h5);
 }
 
 void gemm(const GemmArgs& g) {
@@ -113,7 +152,24 @@ inline void depthwisePixel(const DepthwiseArgs& d, int oy, int ox) {
     const std::ptrdiff_t pixel = static_cast<std::ptrdiff_t>(oy) * d.outWidth + ox;
     float* out = d.out + pixel * d.channels;
     const float* residual = e.residual != nullptr ? e.residual + pixel * e.residualStride : nullptr;
-    for (int c = 0; c < d.channels; c += 8) {
+    int c = 0;
+    // Two groups of eight channels at once where there are, so that their sums interleave.
+    for (; c + 16 <= d.channels; c += 16) {
+        __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
+        for (int ky = kyFirst; ky < kyEnd; ++ky) {
+            const float* row = d.in + (static_cast<std::ptrdiff_t>(y0 + ky) * d.width + x0) * d.channels + c;
+            const float* w = d.weights + static_cast<std::ptrdiff_t>(ky) * d.kernelW * d.channels + c;
+            for (int kx = kxFirst; kx < kxEnd; ++kx) {
+                const float* in = row + static_cast<std::ptrdiff_t>(kx) * d.channels;
+                const float* weight = w + static_cast<std::ptrdiff_t>(kx) * d.channels;
+                low = _mm256_fmadd_ps(_mm256_loadu_ps(in), _mm256_loadu_ps(weight), low);
+                high = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8), _mm256_loadu_ps(weight + 8), high);
+            }
+        }
+        store(out + c, finishVector(low, e, c, residual, e.residualChannels - c), 8);
+        store(out + c + 8, finishVector(high, e, c + 8, residual, e.residualChannels - c - 8), 8);
+    }
+    for (; c < d.channels; c += 8) {
         const int valid = d.channels - c;
         const __m256i mask = laneMask(valid);
         __m256 sum = _mm256_setzero_ps();
