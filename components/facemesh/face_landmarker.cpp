@@ -155,11 +155,12 @@ void FaceLandmarker::confirm(const RgbImageView& image, const std::vector<FaceDe
         if (!usableRegion(again, image.width, image.height)) continue;
         const LandmarkOutput& out = landmarks_.run(image, again);
         ++runs_.landmarks;
-        FaceLandmarks second = toPicture(out, again, detection.score);
-        const float shift = meanShift(first, second) / again.side;
+        const float shift = meanShift(first, toPicture(out, again, detection.score)) / again.side;
         if (!(out.presence >= settings.minPresence) || !(shift <= kMaxConfirmationShift)) continue;
-        found.push_back({detection, std::move(second)});
-        taken.push_back(again);
+        // The points of the detection's own crop: it frames the face more tightly than the
+        // square around the points, and they come out a little more exact.
+        found.push_back({detection, first});
+        taken.push_back(region);
     }
 }
 
