@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows part of the test command. Cross-builds the engine, the file and photo layers,
-# lumetra-cli and their tests for Windows x64 with mingw-w64, runs the tests under Wine, then
-# checks that the Windows lumetra-cli grades the shared portrait and bakes every built-in
-# style as the Linux one does. The Linux programs come from LUMETRA_LINUX_BUILD (build/dev,
+# the face landmarker (libmediapipe.dll) and face tracking, lumetra-cli and their tests for
+# Windows x64 with mingw-w64, runs the tests under Wine, then checks that the Windows
+# lumetra-cli grades the shared portrait and bakes every built-in style as the Linux one
+# does, and that the face landmarker puts the portrait's points where the Linux one does. The Linux programs come from LUMETRA_LINUX_BUILD (build/dev,
 # which the test command has just built and tested).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,4 +43,20 @@ if ((failed)); then
   echo "The Windows lumetra-cli does not agree with the Linux one." >&2
   exit 1
 fi
+
+echo "Linux and Windows face landmarker on tests/data/astronaut.png:"
+cmake --build "$linux_build" --target netrun_probe >/dev/null
+"$linux_build/bin/netrun_probe" points "$linux_build/bin/face_landmarker.task" tests/data/astronaut.png "$out/linux-points.txt"
+scripts/wine-run.sh build/windows/bin/netrun_probe.exe points "$(windows_path build/windows/bin/face_landmarker.task)" \
+  "$(windows_path tests/data/astronaut.png)" "$(windows_path "$out/windows-points.txt")"
+/usr/bin/python3 - "$out/linux-points.txt" "$out/windows-points.txt" <<'PY'
+import sys
+linux = [list(map(float, line.split())) for line in open(sys.argv[1])]
+windows = [list(map(float, line.split())) for line in open(sys.argv[2])]
+if len(linux) != len(windows) or not linux:
+    sys.exit("  %d points on Linux, %d on Windows" % (len(linux), len(windows)))
+worst = max(abs(a - b) for p, q in zip(linux, windows) for a, b in zip(p, q))
+print("  %d points, largest difference %.2e px" % (len(linux), worst))
+sys.exit(0 if worst <= 1e-4 else "  the points differ by more than 1e-4 px")
+PY
 echo "Windows build, tests and agreement: $(($(date +%s) - started)) s"

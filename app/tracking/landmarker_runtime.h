@@ -1,7 +1,7 @@
 #pragma once
-// The face landmarker behind MakeupTracking, as a seam: libmediapipe.so loaded from the
-// program's folder in the program, a scripted stand-in in tests. Which answers count as
-// a face is decided here, the same for both.
+// The face landmarker behind MakeupTracking, as a seam: libmediapipe (.so, .dll) loaded
+// from the program's folder in the program, a scripted stand-in in tests. Which answers
+// count as a face is decided here, the same for both.
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +28,7 @@ public:
 // Starts the landmarker on the tracking worker; throws (or returns null) when it cannot.
 using LandmarkerFactory = std::function<std::unique_ptr<LandmarkerRuntime>()>;
 
-// libmediapipe.so and face_landmarker.task from the program's folder.
+// libmediapipe (.so, .dll) and face_landmarker.task from the program's folder.
 std::unique_ptr<LandmarkerRuntime> loadBundledLandmarker();
 
 // The face's mesh in pixels when the answer is one face of exactly 478 points, all with

@@ -1,13 +1,12 @@
 #include "app/tracking/mediapipe_runtime.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/tracking/runtime_library.h"
 #include "app/tracking/tracking_files.h"
 
 namespace lumetra {
@@ -45,50 +44,39 @@ T get(const std::uint8_t* record, std::size_t offset) {
 
 class MediapipeLandmarker final : public LandmarkerRuntime {
 public:
-    explicit MediapipeLandmarker(const std::filesystem::path& directory) {
-        const std::filesystem::path library = directory / kLandmarkerLibraryName;
-        module_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module_ == nullptr) {
-            const char* why = dlerror();
-            throw TrackingStartError("cannot load " + library.string() + (why ? std::string(": ") + why : ""));
-        }
-        try {
-            bind(create_, "MpFaceLandmarkerCreate");
-            bind(detect_, "MpFaceLandmarkerDetectImage");
-            bind(close_, "MpFaceLandmarkerClose");
-            bind(closeResult_, "MpFaceLandmarkerCloseResult");
-            bind(imageCreate_, "MpImageCreateFromUint8Data");
-            bind(imageFree_, "MpImageFree");
-            bind(errorFree_, "MpErrorFree");
-            model_ = readLandmarkerBundle(directory / kLandmarkerBundleName);
+    explicit MediapipeLandmarker(const std::filesystem::path& directory)
+        : library_(directory / kLandmarkerLibraryName) {
+        bind(create_, "MpFaceLandmarkerCreate");
+        bind(detect_, "MpFaceLandmarkerDetectImage");
+        bind(close_, "MpFaceLandmarkerClose");
+        bind(closeResult_, "MpFaceLandmarkerCloseResult");
+        bind(imageCreate_, "MpImageCreateFromUint8Data");
+        bind(imageFree_, "MpImageFree");
+        bind(errorFree_, "MpErrorFree");
+        model_ = readLandmarkerBundle(directory / kLandmarkerBundleName);
 
-            alignas(8) std::array<std::uint8_t, kOptionsBytes> options{};
-            put(options.data(), 0, static_cast<const void*>(model_.data()));
-            put(options.data(), 8, static_cast<std::uint32_t>(model_.size()));
-            put(options.data(), 56, std::int32_t{1});  // running mode: single pictures
-            put(options.data(), 60, std::int32_t{1});  // one face
-            put(options.data(), 64, 0.5f);             // detection, presence, tracking confidence
-            put(options.data(), 68, 0.5f);
-            put(options.data(), 72, 0.5f);
-            char* error = nullptr;
-            void* landmarker = nullptr;
-            const int status = create_(options.data(), &landmarker, &error);
-            const std::string why = take(error);
-            if (status != 0 || landmarker == nullptr) {
-                throw TrackingStartError("the face landmarker did not start" + (why.empty() ? "" : ": " + why));
-            }
-            landmarker_ = landmarker;
-        } catch (...) {
-            dlclose(module_);
-            throw;
+        alignas(8) std::array<std::uint8_t, kOptionsBytes> options{};
+        put(options.data(), 0, static_cast<const void*>(model_.data()));
+        put(options.data(), 8, static_cast<std::uint32_t>(model_.size()));
+        put(options.data(), 56, std::int32_t{1});  // running mode: single pictures
+        put(options.data(), 60, std::int32_t{1});  // one face
+        put(options.data(), 64, 0.5f);             // detection, presence, tracking confidence
+        put(options.data(), 68, 0.5f);
+        put(options.data(), 72, 0.5f);
+        char* error = nullptr;
+        void* landmarker = nullptr;
+        const int status = create_(options.data(), &landmarker, &error);
+        const std::string why = take(error);
+        if (status != 0 || landmarker == nullptr) {
+            throw TrackingStartError("the face landmarker did not start" + (why.empty() ? "" : ": " + why));
         }
+        landmarker_ = landmarker;
     }
 
     ~MediapipeLandmarker() override {
         char* error = nullptr;
         close_(landmarker_, &error);
         take(error);
-        dlclose(module_);
     }
 
     MediapipeLandmarker(const MediapipeLandmarker&) = delete;
@@ -118,7 +106,7 @@ public:
 private:
     template <typename Fn>
     void bind(Fn& fn, const char* name) {
-        fn = reinterpret_cast<Fn>(dlsym(module_, name));
+        fn = reinterpret_cast<Fn>(library_.function(name));
         if (fn == nullptr) throw TrackingStartError(std::string(kLandmarkerLibraryName) + " has no " + name);
     }
 
@@ -150,7 +138,7 @@ private:
         return faces;
     }
 
-    void* module_ = nullptr;
+    RuntimeLibrary library_;
     CreateFn create_ = nullptr;
     DetectFn detect_ = nullptr;
     CloseFn close_ = nullptr;

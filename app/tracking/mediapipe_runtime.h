@@ -1,6 +1,6 @@
 #pragma once
-// The face landmarker of libmediapipe.so, driven through its C calls with the option and
-// result records filled and read at their fixed byte offsets.
+// The face landmarker of libmediapipe (.so on Linux, .dll on Windows), driven through its C
+// calls with the option and result records filled and read at their fixed byte offsets.
 
 #include <filesystem>
 #include <memory>
@@ -9,7 +9,7 @@
 
 namespace lumetra {
 
-// Loads libmediapipe.so from `directory` by its full path (no search path is consulted),
+// Loads the library from `directory` by its full path (no search path is consulted),
 // reads face_landmarker.task from the same folder and creates the landmarker: single
 // pictures, one face, confidences 0.5. Throws TrackingStartError naming what is missing.
 std::unique_ptr<LandmarkerRuntime> loadMediapipeLandmarker(const std::filesystem::path& directory);

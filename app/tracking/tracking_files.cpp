@@ -5,15 +5,6 @@
 
 namespace lumetra {
 
-std::filesystem::path executableDirectory() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || self.empty()) {
-        throw TrackingStartError("cannot find the program's own folder: " + error.message());
-    }
-    return self.parent_path();
-}
-
 std::vector<std::uint8_t> readLandmarkerBundle(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw TrackingStartError(path.string() + " is not a file");

@@ -10,7 +10,6 @@
 
 namespace lumetra {
 
-inline constexpr const char* kLandmarkerLibraryName = "libmediapipe.so";
 inline constexpr const char* kLandmarkerBundleName = "face_landmarker.task";
 // A bundle outside 1 byte .. 32 MiB is treated as missing: nothing that small holds a
 // network, and nothing that large is ours.
@@ -22,7 +21,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The folder of the running executable (from /proc/self/exe). Throws TrackingStartError.
+// The folder of the running executable. Throws TrackingStartError.
 std::filesystem::path executableDirectory();
 
 // The whole bundle file. Throws TrackingStartError when it cannot be opened, its size is

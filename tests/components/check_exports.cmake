@@ -1,19 +1,32 @@
-# Fails unless LIBRARY's dynamic symbol table defines exactly the seven face-landmarker calls.
-execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
-  OUTPUT_VARIABLE table RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+# Fails unless LIBRARY exports exactly the seven face-landmarker calls: the dynamic symbol
+# table of the .so, the export table of the .dll.
+if(LIBRARY MATCHES "\\.dll$")
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+  endif()
+  # The export table's names: "\t[   0] MpErrorFree" after "[Ordinal/Name Pointer] Table".
+  string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table" "" table "${table}")
+  string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^ \n]+" lines "${table}")
+  set(pattern "^\n\t\\[ *[0-9]+\\] ([^ \n]+)")
+else()
+  execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+    OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  endif()
+  string(REGEX MATCHALL "(^|\n)[^ \n]+ [TtDdBbRrVvWwiu]" lines "${table}")
+  set(pattern "^\n?([^ ]+) .*")
 endif()
-string(REGEX MATCHALL "(^|\n)[^ \n]+ [TtDdBbRrVvWwiu]" lines "${table}")
 set(found "")
 foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^\n?([^ ]+) .*" "\\1" name "${line}")
+  string(REGEX REPLACE "${pattern}" "\\1" name "${line}")
   list(APPEND found ${name})
 endforeach()
 list(SORT found)
 set(expected MpErrorFree MpFaceLandmarkerClose MpFaceLandmarkerCloseResult MpFaceLandmarkerCreate
   MpFaceLandmarkerDetectImage MpImageCreateFromUint8Data MpImageFree)
 if(NOT found STREQUAL expected)
-  message(FATAL_ERROR "libmediapipe.so exports: ${found}\nexpected exactly: ${expected}")
+  message(FATAL_ERROR "${LIBRARY} exports: ${found}\nexpected exactly: ${expected}")
 endif()
 message(STATUS "exports: ${found}")

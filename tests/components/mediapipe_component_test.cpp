@@ -1,11 +1,9 @@
-// libmediapipe.so as the program uses it: loaded with dlopen from the build's bin folder and
-// driven only through its seven C calls, with the option and result records built and read
-// byte by byte at their fixed offsets. Real photos: the astronaut portrait, turned, scaled and
+// libmediapipe (.so, .dll) as the program uses it: loaded by its full path from the build's
+// bin folder and driven only through its seven C calls, with the option and result records
+// built and read byte by byte at their fixed offsets. Real photos: the astronaut portrait, turned, scaled and
 // mirrored (the expected points transformed alike), crops without a face, and a face followed
 // from one picture into the next; then every kind of bad input, which must give a non-zero
 // result and an error text, never a crash.
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/face_pictures.h"
+#include "tests/support/loaded_library.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ T get(const std::uint8_t* record, std::size_t offset) {
 }
 
 struct Library {
-    void* handle = nullptr;
+    std::unique_ptr<lumetra::testing::LoadedLibrary> handle;
     CreateFn create = nullptr;
     DetectFn detect = nullptr;
     CloseFn close = nullptr;
@@ -64,14 +64,14 @@ struct Library {
 
     template <typename Fn>
     void bind(Fn& fn, const char* name) {
-        fn = reinterpret_cast<Fn>(dlsym(handle, name));
+        fn = reinterpret_cast<Fn>(handle->function(name));
         ASSERT_NE(fn, nullptr) << name << " is not exported";
     }
 
     void load() {
-        const std::string path = std::string(LUMETRA_BIN_DIR) + "/libmediapipe.so";
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
+        const std::string path = std::string(LUMETRA_BIN_DIR) + "/" + lumetra::testing::kLandmarkerLibraryFile;
+        handle = std::make_unique<lumetra::testing::LoadedLibrary>(path);
+        ASSERT_TRUE(handle->opened()) << path << ": " << handle->error();
         bind(create, "MpFaceLandmarkerCreate");
         bind(detect, "MpFaceLandmarkerDetectImage");
         bind(close, "MpFaceLandmarkerClose");
@@ -152,7 +152,6 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        if (library_->handle != nullptr) dlclose(library_->handle);
         delete library_;
         delete bundle_;
     }
@@ -343,7 +342,6 @@ protected:
         library_->load();
     }
     static void TearDownTestSuite() {
-        if (library_->handle != nullptr) dlclose(library_->handle);
         delete library_;
     }
 

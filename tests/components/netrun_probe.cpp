@@ -8,7 +8,10 @@
 //       the photo's letterboxed detector input (128 x 128 x 3 floats, -1 to 1) and the crop
 //       of its best face (192 x 192 RGB bytes), as the landmarker makes them;
 //   netrun_probe landmarks BUNDLE CROP.u8 OUTPUT.f32
-//       the landmark network on a crop: every point's x, y, z, then the presence (float32).
+//       the landmark network on a crop: every point's x, y, z, then the presence (float32);
+//   netrun_probe points BUNDLE PHOTO OUTPUT.txt
+//       the landmarker on a photo, as the component runs it: its first face's points in
+//       picture pixels, one "x y z" line each (for comparing the Linux and Windows builds).
 
 #include <cmath>
 #include <cstring>
@@ -102,6 +105,19 @@ int runLandmarks(char** argv) {
     return 0;
 }
 
+int writePoints(char** argv) {
+    auto landmarker = fm::FaceLandmarker::fromBundle(readFile(argv[2]));
+    const plab::pipeline::Image8 photo = lumetra::decodePhoto(argv[3]).image;
+    const fm::RgbImageView view{photo.data(), photo.width(), photo.height(), static_cast<std::size_t>(photo.width()) * 3};
+    const std::vector<fm::FaceLandmarks> faces = landmarker->detect(view, {});
+    if (faces.empty()) throw std::runtime_error("no face in the photo");
+    std::ofstream out(argv[4]);
+    out.precision(9);
+    for (const fm::Point3& p : faces.front().points) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[4]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +126,7 @@ int main(int argc, char** argv) {
         if (command == "run" && (argc == 5 || argc == 6)) return runModel(argv, argc == 6 && std::string(argv[5]) == "scalar");
         if (command == "inputs" && argc == 6) return writeInputs(argv);
         if (command == "landmarks" && argc == 5) return runLandmarks(argv);
+        if (command == "points" && argc == 5) return writePoints(argv);
         std::cerr << "usage: see the comment at the top of netrun_probe.cpp\n";
         return 2;
     } catch (const std::exception& e) {

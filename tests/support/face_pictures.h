@@ -177,7 +177,8 @@ inline Image8 rgbFromBgrx(const std::vector<std::uint8_t>& bgrx, int width, int 
 
 // Pictures in which no face may be found: ImageMagick's built-in rose:, granite: and
 // netscape: (written by the build into `magickDir`), the demo scene's chart, lamp and ramp
-// (from one of its 640 x 360 frames), parts of the portrait without its face, noise and grey.
+// (from one of its 640 x 360 frames, when one is given), parts of the portrait without its
+// face, noise and grey.
 inline std::vector<NamedPicture> picturesWithoutFace(const Image8& photo, const Image8& demoFrame640x360,
                                                      const std::filesystem::path& magickDir) {
     const auto magick = [&](const char* name) { return loadPicture(magickDir / (std::string(name) + ".png")); };
@@ -186,12 +187,14 @@ inline std::vector<NamedPicture> picturesWithoutFace(const Image8& photo, const 
         {"rose_enlarged", enlarged(magick("rose"), 4)},
         {"granite", magick("granite")},
         {"netscape", magick("netscape")},
-        // Right of the demo portrait: the colour chart, the lamp and the grey ramp.
-        {"demo_chart_and_lamp", cropped(demoFrame640x360, 352, 0, 288, 360)},
-        {"demo_ramp", cropped(demoFrame640x360, 0, 300, 640, 60)},
         {"noise", noise(320, 240, 7)},
         {"plain_grey", plain(320, 240, 128)},
     };
+    if (!demoFrame640x360.empty()) {
+        // Right of the demo portrait: the colour chart, the lamp and the grey ramp.
+        pictures.push_back({"demo_chart_and_lamp", cropped(demoFrame640x360, 352, 0, 288, 360)});
+        pictures.push_back({"demo_ramp", cropped(demoFrame640x360, 0, 300, 640, 60)});
+    }
     for (NamedPicture& part : portraitWithoutFace(photo)) pictures.push_back(std::move(part));
     return pictures;
 }

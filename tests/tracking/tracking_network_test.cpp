@@ -9,13 +9,16 @@
 #include <thread>
 #include <vector>
 
+#if LUMETRA_HAS_DEMO_SCENE
 #include "app/cameras/demo/demo_scene.h"
+#endif
 #include "app/photo/photo_decode.h"
 #include "app/tracking/bundled_face_detector.h"
 #include "app/tracking/detection_bitmap.h"
 #include "app/tracking/face_detection.h"
 #include "app/tracking/makeup_tracking.h"
 #include "app/tracking/mediapipe_runtime.h"
+#include "app/tracking/runtime_library.h"
 #include "app/tracking/tracking_files.h"
 #include "engine/image/image_scale.h"
 #include "tests/support/face_pictures.h"
@@ -97,17 +100,22 @@ TEST(FaceDetectionNetwork, FindsNoFaceWhereThereIsNoneAndOneInEveryPortrait) {
         const std::optional<GreyBitmap> bitmap = detectionBitmap(image);
         return bitmap ? detector->detect(*bitmap).size() : 0u;
     };
+    plab::pipeline::Image8 demo;
+#if LUMETRA_HAS_DEMO_SCENE
     DemoScene scene;
     std::vector<std::uint8_t> bgrx;
     scene.draw(0, 640, 360, bgrx);
-    const plab::pipeline::Image8 demo = testing::rgbFromBgrx(bgrx, 640, 360);
+    demo = testing::rgbFromBgrx(bgrx, 640, 360);
+#endif
     for (const testing::NamedPicture& picture : testing::picturesWithoutFace(portrait(), demo, LUMETRA_MAGICK_PICTURES)) {
         EXPECT_EQ(facesIn(picture.image), 0u) << picture.name;
     }
     for (const testing::PortraitVariant& variant : testing::portraitVariants(portrait())) {
         EXPECT_EQ(facesIn(variant.image), 1u) << variant.name;
     }
-    EXPECT_EQ(facesIn(demo), 1u) << "demo camera";
+    if (!demo.empty()) {
+        EXPECT_EQ(facesIn(demo), 1u) << "demo camera";
+    }
 }
 
 TEST(MakeupTrackingNetwork, TracksThePortraitsFaceMesh) {
