@@ -161,8 +161,11 @@ void Network::Impl::planConvolution(std::size_t index, bool depthwise) {
     if (depthwise ? (w[0] != 1 || w[3] != channels || op.depthMultiplier != 1) : w[3] != channels) {
         throw ModelError(where + ": the weights do not fit the input's channels");
     }
-    const auto [outH, padTop] = outputAndPad(height, kernelH, op.strideH, 1, op.padding);
-    const auto [outW, padLeft] = outputAndPad(width, kernelW, op.strideW, 1, op.padding);
+    // Plain variables, not structured bindings: the lambdas below capture them.
+    const int outH = outputAndPad(height, kernelH, op.strideH, 1, op.padding).first;
+    const int padTop = outputAndPad(height, kernelH, op.strideH, 1, op.padding).second;
+    const int outW = outputAndPad(width, kernelW, op.strideW, 1, op.padding).first;
+    const int padLeft = outputAndPad(width, kernelW, op.strideW, 1, op.padding).second;
     if (outH < 1 || outW < 1) throw ModelError(where + ": the kernel is larger than the picture");
     requireShape(op.outputs[0], {1, outH, outW, outChannels}, where);
 
@@ -415,8 +418,11 @@ void Network::Impl::planPool(std::size_t index) {
     const Shape& in = shape(x);
     if (in.size() != 4 || in[0] != 1) throw ModelError(where + " takes one NHWC picture");
     const int height = in[1], width = in[2], channels = in[3];
-    const auto [outH, padTop] = outputAndPad(height, op.filterH, op.strideH, 1, op.padding);
-    const auto [outW, padLeft] = outputAndPad(width, op.filterW, op.strideW, 1, op.padding);
+    // Plain variables, not structured bindings: the lambda below captures them.
+    const int outH = outputAndPad(height, op.filterH, op.strideH, 1, op.padding).first;
+    const int padTop = outputAndPad(height, op.filterH, op.strideH, 1, op.padding).second;
+    const int outW = outputAndPad(width, op.filterW, op.strideW, 1, op.padding).first;
+    const int padLeft = outputAndPad(width, op.filterW, op.strideW, 1, op.padding).second;
     if (outH < 1 || outW < 1) throw ModelError(where + ": the window is larger than the picture");
     const int out = op.outputs[0];
     requireShape(out, {1, outH, outW, channels}, where);
