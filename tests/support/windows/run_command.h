@@ -51,15 +51,24 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
     PROCESS_INFORMATION process{};
     CommandResult result;
     const std::wstring folder = workingDirectory.empty() ? std::wstring() : workingDirectory.native();
-    if (CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    // Wine now and then fails to start a process on a loaded machine with ERROR_INTERNAL_ERROR
+    // before the program runs a single line; starting it again is what a person would do.
+    bool started = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                 nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process) != 0;
+        startError = started ? 0 : GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR) break;
+    }
+    if (started) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    const DWORD startError = result.exitCode == -1 ? GetLastError() : 0;
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
