@@ -1,12 +1,6 @@
 // The faces command: what the face networks find in a photo, as JSON, and optionally the
 // photo with the face drawn on it, to see that points and groups sit where they should.
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPen>
-
 #include <algorithm>
 #include <iostream>
 
@@ -20,6 +14,7 @@
 #include "app/tracking/tracking_files.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/picture_marks.h"
 #include "engine/face/face_mesh.h"
 #include "engine/style/json.h"
 
@@ -94,39 +89,30 @@ GroupShape groupShape(LandmarkGroup g) {
 // tracker's groups (a colour each) drawn on it.
 plab::pipeline::Image8 drawFace(const plab::pipeline::Image8& photo, const FoundFace& found) {
     plab::pipeline::Image8 drawn = photo;
-    QImage canvas(drawn.data(), drawn.width(), drawn.height(), drawn.width() * 3, QImage::Format_RGB888);
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing);
+    PictureMarks marks(drawn);
     const double unit = std::max(1.0, std::min(photo.width(), photo.height()) / 400.0);
     if (found.box) {
-        painter.setPen(QPen(Qt::white, unit));
-        painter.drawRect(QRectF(found.box->left, found.box->top, found.box->width(), found.box->height()));
+        marks.rectangle({static_cast<double>(found.box->left), static_cast<double>(found.box->top)},
+                        {static_cast<double>(found.box->right), static_cast<double>(found.box->bottom)}, unit,
+                        {255, 255, 255});
     }
     if (found.mesh) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 230, 0));
-        for (const plsh::float2 p : *found.mesh) painter.drawEllipse(QPointF(p.x, p.y), unit, unit);
-
+        for (const plsh::float2 p : *found.mesh) marks.dot({p.x, p.y}, unit, {255, 230, 0});
         const plab::face::Landmarks groups = plab::face::meshLandmarks(*found.mesh);
-        painter.setBrush(Qt::NoBrush);
         for (std::size_t g = 0; g < groups.groups.size(); ++g) {
             const std::vector<plsh::float2>& points = groups.groups[g];
             if (points.empty()) continue;
-            const QColor colour = QColor::fromHsv(static_cast<int>(g * 47 % 360), 255, 255);
+            const MarkColour colour = hueColour(static_cast<int>(g * 47 % 360));
             const GroupShape shape = groupShape(static_cast<LandmarkGroup>(g));
             if (shape == GroupShape::points) {
-                painter.setPen(QPen(colour, unit));
-                for (const plsh::float2 p : points) painter.drawEllipse(QPointF(p.x, p.y), 1.5 * unit, 1.5 * unit);
+                for (const plsh::float2 p : points) marks.ring({p.x, p.y}, 1.5 * unit, unit, colour);
                 continue;
             }
-            painter.setPen(QPen(colour, unit));
-            QPainterPath path(QPointF(points[0].x, points[0].y));
-            for (std::size_t k = 1; k < points.size(); ++k) path.lineTo(points[k].x, points[k].y);
-            if (shape == GroupShape::outline) path.closeSubpath();
-            painter.drawPath(path);
+            std::vector<MarkPoint> line;
+            for (const plsh::float2 p : points) line.push_back({p.x, p.y});
+            marks.polyline(line, unit, shape == GroupShape::outline, colour);
         }
     }
-    painter.end();
     return drawn;
 }
 
