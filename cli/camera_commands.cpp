@@ -1,14 +1,10 @@
 // Camera commands: listing the cameras and their modes, and running the live capture
 // engine headless, writing every graded frame to a file or a pipe.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -16,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/cameras/stream/descriptor_io.h"
 #include "app/cameras/stream/stream_backend.h"
 #include "app/cameras/stream/stream_writer.h"
 #include "app/capture/camera_capture.h"
@@ -119,7 +116,7 @@ class LiveOutput {
 public:
     explicit LiveOutput(const std::filesystem::path& path) {
         if (path == "-") {
-            fd_ = STDOUT_FILENO;
+            fd_ = standardOutput();
             return;
         }
         try {
@@ -228,7 +225,7 @@ int liveCommand(std::vector<std::string> arguments) {
     }
 
     // A reader that goes away (a closed pipe) must end the run with a message, not kill it.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipeSignal();
     LiveOutput out(output);
 
     LiveShared shared;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "app/cameras/demo/demo_after_cameras.h"
 #include "app/cameras/demo/demo_camera.h"
 #include "app/cameras/stream/stream_backend.h"
-#include "app/cameras/v4l2/v4l2_backend.h"
 #include "app/capture_api/capture_codes.h"
+#include "app/launch/camera_choice.h"
 #include "cli/cli_support.h"
 
 namespace lumetra::cli {
@@ -98,7 +97,7 @@ CameraSource takeCameraSource(std::vector<std::string>& arguments) {
         source.stream = std::make_shared<StreamBackend>(inputs.front(), options);
         chosen = source.stream;
     } else {
-        chosen = std::make_shared<DemoAfterCameras>(std::make_shared<V4l2Backend>());
+        chosen = launch::platformCameras();
         source.machineCameras = true;
     }
     source.failures = std::make_shared<FailureLog>();

@@ -83,6 +83,7 @@ std::int32_t minimumStride(PixelFormat format, std::int32_t width) {
         case PixelFormat::bgrx:
             return 4 * width;
         case PixelFormat::rgb24:
+        case PixelFormat::bgr24:
             return 3 * width;
         case PixelFormat::nv12:
             return width + (width & 1);
@@ -185,6 +186,10 @@ bool FrameDecoder::toBgrx(const RawFrame& frame, std::vector<std::uint8_t>& bgrx
             // V4L2's RGB24 is R, G, B in memory, which libyuv calls RAW.
             failed = libyuv::RAWToARGB(src, stride, out, outStride, w, h);
             break;
+        case PixelFormat::bgr24:
+            // Media Foundation's RGB24 is B, G, R in memory, which libyuv calls RGB24.
+            failed = libyuv::RGB24ToARGB(src, stride, out, outStride, w, h);
+            break;
         case PixelFormat::mjpg:
             break;
     }
@@ -243,6 +248,9 @@ std::int32_t FrameEncoder::encode(const std::uint8_t* bgrx, std::int32_t width, 
             break;
         case PixelFormat::rgb24:
             libyuv::ARGBToRAW(bgrx, inStride, dst, stride, width, height);
+            break;
+        case PixelFormat::bgr24:
+            libyuv::ARGBToRGB24(bgrx, inStride, dst, stride, width, height);
             break;
         case PixelFormat::mjpg:
             break;

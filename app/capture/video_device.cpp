@@ -20,6 +20,8 @@ const char* pixelFormatName(PixelFormat format) {
             return "BGRX";
         case PixelFormat::rgb24:
             return "RGB3";
+        case PixelFormat::bgr24:
+            return "BGR3";
         case PixelFormat::mjpg:
             return "MJPG";
     }

@@ -16,14 +16,15 @@
 
 namespace lumetra {
 
-// How a device lays out its pixels. Packed formats (yuyv, uyvy, bgrx, rgb24) have one
-// plane of `stride` bytes per row. Planar formats keep their planes one after another in
+// How a device lays out its pixels. Packed formats (yuyv, uyvy, bgrx, rgb24, bgr24) have one
+// plane of `stride` bytes per row; rgb24 is R, G, B in memory (V4L2's RGB3), bgr24 B, G, R
+// (Media Foundation's RGB24). Planar formats keep their planes one after another in
 // the same buffer: nv12 a luma plane of height rows of `stride` bytes, then height/2 rows
 // of interleaved U and V with the same stride; i420, i422 and i444 a luma plane of height
 // rows of `stride` bytes, then the U plane and then the V plane, each row of
 // ceil(stride / 2) bytes for 4:2:0 and 4:2:2 (stride bytes for 4:4:4), with
 // ceil(height / 2) rows for 4:2:0 and height rows otherwise. mjpg is one JPEG picture.
-enum class PixelFormat : std::uint8_t { yuyv, uyvy, nv12, i420, i422, i444, bgrx, rgb24, mjpg };
+enum class PixelFormat : std::uint8_t { yuyv, uyvy, nv12, i420, i422, i444, bgrx, rgb24, bgr24, mjpg };
 
 constexpr bool isCompressed(PixelFormat format) { return format == PixelFormat::mjpg; }
 

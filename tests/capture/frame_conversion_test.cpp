@@ -39,9 +39,9 @@ TEST(FrameConversion, EveryFormatRoundTrips) {
         int tolerance;
     };
     const Case cases[] = {
-        {PixelFormat::bgrx, 0},  {PixelFormat::rgb24, 0}, {PixelFormat::i444, 6},  {PixelFormat::yuyv, 140},
-        {PixelFormat::uyvy, 140}, {PixelFormat::i422, 140}, {PixelFormat::nv12, 160}, {PixelFormat::i420, 160},
-        {PixelFormat::mjpg, 170},
+        {PixelFormat::bgrx, 0},   {PixelFormat::rgb24, 0},  {PixelFormat::bgr24, 0},  {PixelFormat::i444, 6},
+        {PixelFormat::yuyv, 140}, {PixelFormat::uyvy, 140}, {PixelFormat::i422, 140}, {PixelFormat::nv12, 160},
+        {PixelFormat::i420, 160}, {PixelFormat::mjpg, 170},
     };
     const std::int32_t width = 64, height = 48;
     std::vector<std::uint8_t> picture;
@@ -72,7 +72,8 @@ TEST(FrameConversion, ChannelsKeepTheirPlace) {
     FrameEncoder encoder;
     FrameDecoder decoder;
     for (PixelFormat format : {PixelFormat::yuyv, PixelFormat::uyvy, PixelFormat::nv12, PixelFormat::i420,
-                               PixelFormat::i422, PixelFormat::i444, PixelFormat::rgb24, PixelFormat::mjpg}) {
+                               PixelFormat::i422, PixelFormat::i444, PixelFormat::rgb24, PixelFormat::bgr24,
+                               PixelFormat::mjpg}) {
         std::vector<std::uint8_t> encoded, decoded;
         const std::int32_t stride = encoder.encode(picture.data(), width, height, format, encoded);
         ASSERT_TRUE(decoder.toBgrx(rawFrame(format, width, height, stride, encoded), decoded));

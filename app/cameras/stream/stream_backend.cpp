@@ -1,12 +1,10 @@
 #include "app/cameras/stream/stream_backend.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "app/cameras/stream/descriptor_io.h"
 #include "app/capture_api/capture_codes.h"
 
 namespace lumetra {
@@ -33,10 +31,9 @@ std::unique_ptr<VideoDevice> StreamBackend::open(const std::string& id) {
     // Standard input is duplicated so that the device can close its descriptor like any
     // other without closing the process's standard input.
     const bool standardInput = source_ == kStandardInputId;
-    const int fd =
-        standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(source_.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int fd = standardInput ? duplicateStandardInput(error) : openForReading(source_, error);
     if (fd < 0) {
-        const int error = errno;
         throw CameraFailure(captureCodeForErrno(error), "cannot open " + displayName() + ": " + std::strerror(error));
     }
     // From here on bytes of the stream may be gone, so this was the one open.

@@ -1,14 +1,11 @@
 #include "app/cameras/stream/stream_device.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include "app/cameras/stream/descriptor_io.h"
 #include "app/capture_api/capture_codes.h"
 
 namespace lumetra {
@@ -40,8 +37,7 @@ StreamDevice::StreamDevice(int fd, std::string name, StreamOptions options, std:
       options_(options),
       report_(report ? std::move(report) : std::make_shared<StreamReport>()),
       buffer_(kReadChunk) {
-    struct stat status {};
-    seekable_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    seekable_ = isRegularFile(fd_);
     try {
         const Clock::time_point headerDeadline = Clock::now() + kHeaderWait;
         for (;;) {
@@ -60,12 +56,12 @@ StreamDevice::StreamDevice(int fd, std::string name, StreamOptions options, std:
             }
         }
     } catch (...) {
-        ::close(fd_);
+        closeDescriptor(fd_);
         throw;
     }
 }
 
-StreamDevice::~StreamDevice() { ::close(fd_); }
+StreamDevice::~StreamDevice() { closeDescriptor(fd_); }
 
 std::vector<NativeType> StreamDevice::nativeTypes() { return {parser_.info().nativeType()}; }
 
@@ -144,21 +140,16 @@ StreamDevice::ReadResult StreamDevice::readMore(const Clock::time_point* deadlin
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             waitMs = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT32_MAX));
         }
-        pollfd wanted{fd_, POLLIN, 0};
-        const int ready = ::poll(&wanted, 1, waitMs);
-        if (ready == 0) return ReadResult::timeout;
-        if (ready > 0) {
-            // Readable, hung up or in error: the read says which.
-            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-            if (got > 0) {
-                bufferEnd_ = static_cast<std::size_t>(got);
-                readOffset_ += static_cast<std::uint64_t>(got);
-                return ReadResult::progressed;
-            }
-            if (got == 0) return ReadResult::endOfInput;
+        std::size_t got = 0;
+        int error = 0;
+        const ReadOutcome outcome = readWithin(fd_, buffer_, waitMs, got, error);
+        if (outcome == ReadOutcome::data) {
+            bufferEnd_ = got;
+            readOffset_ += got;
+            return ReadResult::progressed;
         }
-        if (errno != EINTR && errno != EAGAIN) {
-            const int error = errno;
+        if (outcome == ReadOutcome::end) return ReadResult::endOfInput;
+        if (outcome == ReadOutcome::failed) {
             throw CameraFailure(kEndOfStream, "reading " + name_ + " failed: " + std::strerror(error));
         }
         if (deadline != nullptr && Clock::now() >= *deadline) return ReadResult::timeout;
@@ -174,7 +165,7 @@ FrameWait StreamDevice::finish(const std::string* problem) {
 bool StreamDevice::rewind() {
     // A file without a whole frame would only spin.
     if (!seekable_ || framesThisPass_ == 0) return false;
-    if (::lseek(fd_, static_cast<off_t>(framesStart_), SEEK_SET) < 0) return false;
+    if (!seekTo(fd_, framesStart_)) return false;
     readOffset_ = framesStart_;
     bufferStart_ = bufferEnd_ = 0;
     framesThisPass_ = 0;

@@ -1,13 +1,11 @@
 #include "app/cameras/stream/stream_writer.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "app/cameras/stream/bt709_encoder.h"
+#include "app/cameras/stream/descriptor_io.h"
 #include "app/capture_api/camera_types.h"
 #include "app/capture/frame_conversion.h"
 
@@ -69,20 +67,7 @@ void StreamWriter::finish() {
 }
 
 void StreamWriter::writeAll(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes = bytes.subspan(static_cast<std::size_t>(written));
-            continue;
-        }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A descriptor left non-blocking by whoever set it up: wait until it takes more.
-            pollfd wanted{fd_, POLLOUT, 0};
-            ::poll(&wanted, 1, -1);
-            continue;
-        }
-        const int error = written < 0 ? errno : EIO;
+    if (const int error = writeAllBytes(fd_, bytes); error != 0) {
         throw StreamWriteError(error, std::string("writing the output failed: ") + std::strerror(error));
     }
 }
