@@ -19,6 +19,7 @@
 #include "app/capture_api/capture_codes.h"
 #include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
+#include "app/files/text_encoding.h"
 #include "app/texts/language.h"
 #include "app/ui/capture_status.h"
 #include "cli/camera_source.h"
@@ -111,12 +112,21 @@ std::optional<CameraMode> findMode(const std::vector<CameraMode>& modes, const M
 }
 
 // The output file: written under a temporary name and given its name at the end, so an
-// existing file is only replaced by a complete run.
+// existing file is only replaced by a complete run. A named pipe or a device is written in
+// place: replacing it would leave its reader waiting and put a file where the pipe was.
 class LiveOutput {
 public:
     explicit LiveOutput(const std::filesystem::path& path) {
         if (path == "-") {
             fd_ = standardOutput();
+            return;
+        }
+        const std::string name = utf8FromPath(path);
+        if (isPipeOrDevice(name)) {
+            int error = 0;
+            fd_ = openForWriting(name, error);
+            if (fd_ < 0) throw InputError("cannot write " + name + ": " + std::strerror(error));
+            ownsFd_ = true;
             return;
         }
         try {
@@ -139,9 +149,16 @@ public:
         }
     }
 
+    ~LiveOutput() {
+        if (ownsFd_) closeDescriptor(fd_);
+    }
+    LiveOutput(const LiveOutput&) = delete;
+    LiveOutput& operator=(const LiveOutput&) = delete;
+
 private:
     std::optional<ReplacementFile> file_;
     int fd_ = -1;
+    bool ownsFd_ = false;
 };
 
 // What the capture thread's frame callback shares with the command's thread.
@@ -336,7 +353,7 @@ int liveCommand(std::vector<std::string> arguments) {
         for (const std::string& problem : source.stream->problems()) std::cerr << "lumetra-cli: warning: " << problem << '\n';
     }
     if (shared.writeError) {
-        std::cerr << "lumetra-cli: writing " << output.string() << " failed: " << *shared.writeError << '\n';
+        std::cerr << "lumetra-cli: writing " << utf8FromPath(output) << " failed: " << *shared.writeError << '\n';
         return kExitBadInput;
     }
     if (shared.sizeError) {

@@ -97,7 +97,11 @@ CameraSource takeCameraSource(std::vector<std::string>& arguments) {
         source.stream = std::make_shared<StreamBackend>(inputs.front(), options);
         chosen = source.stream;
     } else {
-        chosen = launch::platformCameras();
+        // The platform's test camera is there only for those who name it.
+        const auto camera = std::find(arguments.begin(), arguments.end(), "--camera");
+        const bool testPattern = camera != arguments.end() && std::next(camera) != arguments.end() &&
+                                 *std::next(camera) == "test-pattern";
+        chosen = launch::platformCameras(testPattern);
         source.machineCameras = true;
     }
     source.failures = std::make_shared<FailureLog>();

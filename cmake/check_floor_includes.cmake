@@ -1,11 +1,22 @@
 # Fails when a file of FOLDER includes a header of this project (a path starting with one of
 # the project's top-level code folders) that lies outside the folders listed in ALLOWED.
-# Run with -DROOT=<source dir> -DFOLDER=<folder> -DALLOWED=<folder;folder...> -DSTAMP=<file>.
+# Run with -DROOT=<source dir> -DFOLDER=<folder> -DALLOWED=<folder;folder...> -DSTAMP=<file>
+# [-DWINDOWS=ON]. Only the files the build compiles are looked at: on Windows a windows/NAME.cpp
+# stands in for the NAME.cpp beside its folder, elsewhere windows/ folders are left out.
 cmake_minimum_required(VERSION 3.25)
 set(project_folders engine app components cli tests bench fuzz)
 file(GLOB_RECURSE files ${ROOT}/${FOLDER}/*.h ${ROOT}/${FOLDER}/*.cpp)
 set(problems)
 foreach(file IN LISTS files)
+  get_filename_component(directory ${file} DIRECTORY)
+  get_filename_component(name ${file} NAME)
+  get_filename_component(directory_name ${directory} NAME)
+  if(directory_name STREQUAL "windows" AND NOT WINDOWS)
+    continue()
+  endif()
+  if(WINDOWS AND EXISTS ${directory}/windows/${name})
+    continue()
+  endif()
   file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")

@@ -74,7 +74,7 @@ function(lumetra_floor name)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} "-DROOT=${PROJECT_SOURCE_DIR}" "-DFOLDER=${floor_FOLDER}"
-            "-DALLOWED=${allowed}" "-DSTAMP=${stamp}" -P ${check}
+            "-DALLOWED=${allowed}" "-DSTAMP=${stamp}" "-DWINDOWS=${WIN32}" -P ${check}
     DEPENDS ${checked} ${check}
     COMMENT "Checking that ${floor_FOLDER} includes only the floors below it"
     VERBATIM)

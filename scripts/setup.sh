@@ -18,6 +18,8 @@ packages=(
   # The Windows build: mingw-w64 with POSIX threads, GoogleTest's sources to build it with,
   # Wine to run its tests, zip for the package.
   g++-mingw-w64-x86-64-posix googletest wine64 zip
+  # Debian's sources of libjpeg-turbo and libyuv, cross-built for Windows (nasm for the SIMD code).
+  dpkg-dev nasm
 )
 # The face-mesh networks come from npm; a Node.js that already brings npm is kept as it is.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi

@@ -11,6 +11,7 @@ root=$(pwd)
 linux_build=${LUMETRA_LINUX_BUILD:-build/dev}
 started=$(date +%s)
 
+scripts/windows-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 ctest --preset windows --parallel 2

@@ -1,6 +1,7 @@
 #pragma once
 // Where the desktop program's pictures come from: the demo camera, a YUV4MPEG2 stream, or
-// the machine's own cameras (V4L2 on Linux) with the demo camera listed after them.
+// the machine's own cameras (V4L2 on Linux, Media Foundation on Windows) with the demo camera
+// listed after them.
 
 #include <memory>
 
@@ -14,7 +15,9 @@ namespace lumetra::launch {
 // source and the reason.
 std::shared_ptr<CameraBackend> camerasFor(const ProgramOptions& options);
 
-// The machine's own cameras, and the demo camera after them.
-std::shared_ptr<CameraBackend> platformCameras();
+// The machine's own cameras, and the demo camera after them. With `testPattern`, the
+// platform's own test camera is listed too where the platform has one (Media Foundation on
+// Windows: "test-pattern", the program's own source read like a webcam).
+std::shared_ptr<CameraBackend> platformCameras(bool testPattern = false);
 
 }  // namespace lumetra::launch

@@ -4,7 +4,8 @@
 
 namespace lumetra::launch {
 
-std::shared_ptr<CameraBackend> platformCameras() {
+// V4L2's test camera is a kernel module (vivid), not the program's to offer.
+std::shared_ptr<CameraBackend> platformCameras(bool /*testPattern*/) {
     return std::make_shared<DemoAfterCameras>(std::make_shared<V4l2Backend>());
 }
 

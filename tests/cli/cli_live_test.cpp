@@ -145,6 +145,22 @@ TEST(CliLive, StandardInputToStandardOutput) {
     EXPECT_EQ(probe(output), "320,240,yuv420p,10/1,25\n");
 }
 
+TEST(CliLive, ANamedPipeIsWrittenInPlaceNotReplaced) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::filesystem::path fifo = dir / "frames.fifo";
+    const std::filesystem::path received = dir / "received.y4m";
+    ASSERT_EQ(std::system(("mkfifo " + shellQuoted(fifo.string())).c_str()), 0);
+    // The reader is there first, as a player or an encoder waiting on the pipe would be (and
+    // gives up after a while should nothing ever open the pipe).
+    const std::string command = "timeout 20 cat " + shellQuoted(fifo.string()) + " > " + shellQuoted(received.string()) + " & " +
+                                shellQuoted(LUMETRA_CLI) + " live --demo --frames 3 -o " + shellQuoted(fifo.string()) +
+                                " 2>/dev/null; status=$?; wait; exit $status";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "the pipe is still a pipe";
+    EXPECT_EQ(probe(received), "640,480,yuv420p,30/1,3\n");
+}
+
 TEST(CliLive, RawRgbOutputHasThreeBytesAPixel) {
     TempDir dir;
     const CommandResult result =

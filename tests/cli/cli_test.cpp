@@ -110,9 +110,7 @@ TEST(CliStyle, ReaderWarningsReachStandardError) {
         {{"style", "show", lutless}, "warning: Missing LUT file · gone.cube"},
         {{"bake", lutless, "--size", "2", "-o", (dir / "lutless.cube").string()}, "warning: Missing LUT file · gone.cube"},
         {{"grade", photo, "--style", lutless, "-o", (dir / "lutless.png").string()}, "warning: Missing LUT file"},
-#if !defined(_WIN32)  // no camera engine on Windows yet
         {{"live", "--demo", "--style", lutless, "--frames", "1", "-o", (dir / "l.y4m").string()}, "warning: Missing LUT file"},
-#endif
     };
     for (const auto& c : cases) {
         const auto r = cli(c.args);

@@ -53,6 +53,17 @@ bool seekTo(int fd, std::uint64_t offset) { return ::lseek(fd, static_cast<off_t
 
 void closeDescriptor(int fd) { ::close(fd); }
 
+bool isPipeOrDevice(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
+int openForWriting(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) error = errno;
+    return fd;
+}
+
 int standardOutput() { return STDOUT_FILENO; }
 
 void ignoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }

@@ -32,6 +32,12 @@ bool isRegularFile(int fd);
 bool seekTo(int fd, std::uint64_t offset);
 void closeDescriptor(int fd);
 
+// Whether the path names something that is written in place rather than replaced by a new
+// file: a named pipe or a device (on Windows a \\.\ name such as \\.\pipe\NAME, or NUL).
+bool isPipeOrDevice(const std::string& path);
+// Opens a named pipe or device for writing; -1 with `error` set when it cannot.
+int openForWriting(const std::string& path, int& error);
+
 // The descriptor of standard output.
 int standardOutput();
 // A reader of our output pipe that goes away must make writes fail (EPIPE), not end the
