@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/cameras/stream/descriptor_io.h"
 #include "app/cameras/stream/stream_device.h"
 #include "app/capture_api/capture_codes.h"
 #include "tests/cameras_stream/y4m_test_streams.h"
@@ -193,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(StreamDevice, StreamHeaderFailures,
                                                          "(C420jpeg, C420paldv, C420mpeg2, C420, C422, C444 and "
                                                          "Cmono are, all with 8-bit samples)"}));
 
+#if !defined(_WIN32)  // a folder that opens as a descriptor is a POSIX matter
 TEST(StreamDevice, AReadErrorIsTheEndOfTheStream) {
     // A folder opens but cannot be read: the read itself fails.
     const int fd = ::open("/", O_RDONLY | O_CLOEXEC);
@@ -205,6 +207,8 @@ TEST(StreamDevice, AReadErrorIsTheEndOfTheStream) {
         EXPECT_THAT(failure.what(), HasSubstr("reading '/' failed: Is a directory"));
     }
 }
+
+#endif
 
 class StreamTypes : public PipedStream {
 protected:
@@ -313,7 +317,8 @@ TEST(LoopingStream, AFileStartsAgainAtItsFirstFrame) {
         const auto file = dir.write("clip.y4m", c.bytes);
         StreamOptions options;
         options.loop = c.loop;
-        StreamDevice device(::open(file.c_str(), O_RDONLY | O_CLOEXEC), "clip.y4m", options);
+        int error = 0;
+        StreamDevice device(openForReading(file.string(), error), "clip.y4m", options);
         device.start();
         RawFrame frame;
         std::vector<std::string> seen;

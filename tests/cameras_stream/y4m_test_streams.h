@@ -3,7 +3,11 @@
 // camera tests.
 
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +40,15 @@ inline std::string y4mStream(std::string_view header, std::size_t bytes, int cou
 class TestPipe {
 public:
     TestPipe() {
+#if defined(_WIN32)
+        if (::_pipe(fds_, 1 << 20, _O_BINARY | _O_NOINHERIT) != 0) throw std::runtime_error("_pipe failed");
+#else
         if (::pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+#endif
     }
     ~TestPipe() {
         closeWriteEnd();
-        if (fds_[0] >= 0) ::close(fds_[0]);
+        if (fds_[0] >= 0) closeEnd(fds_[0]);
     }
     TestPipe(const TestPipe&) = delete;
     TestPipe& operator=(const TestPipe&) = delete;
@@ -50,16 +58,28 @@ public:
 
     void write(std::string_view bytes) {
         while (!bytes.empty()) {
+#if defined(_WIN32)
+            const int written = ::_write(fds_[1], bytes.data(), static_cast<unsigned>(bytes.size()));
+#else
             const ssize_t written = ::write(fds_[1], bytes.data(), bytes.size());
+#endif
             if (written < 0) throw std::runtime_error("writing to the test pipe failed");
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
     }
     void closeWriteEnd() {
-        if (fds_[1] >= 0) ::close(std::exchange(fds_[1], -1));
+        if (fds_[1] >= 0) closeEnd(std::exchange(fds_[1], -1));
     }
 
 private:
+    static void closeEnd(int fd) {
+#if defined(_WIN32)
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+    }
+
     int fds_[2] = {-1, -1};
 };
 

@@ -2,6 +2,12 @@
 // once the fault clears.
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+#endif
 
 #include <filesystem>
 #include <thread>
@@ -119,18 +125,41 @@ TEST(CaptureFaults, BrokenJpegFramesAreDroppedNotFatal) {
     EXPECT_EQ(state.error, 0);
 }
 
+#if defined(_WIN32)
+int openHandles() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return static_cast<int>(count);
+}
+
+int threads() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+#else
 int countEntries(const char* folder) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
     return count;
 }
 
+int openHandles() { return countEntries("/proc/self/fd"); }
+int threads() { return countEntries("/proc/self/task"); }
+#endif
+
 // Opening and closing a camera many times leaves no thread, descriptor or device behind.
 TEST(CaptureFaults, ThousandOpenCloseCyclesLeakNothing) {
     CaptureHarness h({smallCamera("a"), smallCamera("b")});
     h.waitForLive();
-    const int descriptors = countEntries("/proc/self/fd");
-    const int threads = countEntries("/proc/self/task");
+    const int handlesBefore = openHandles();
+    const int threadsBefore = threads();
     for (int cycle = 0; cycle < 1000; ++cycle) {
         const std::string id = cycle % 2 == 0 ? "b" : "a";
         h.capture->select(id);
@@ -138,8 +167,8 @@ TEST(CaptureFaults, ThousandOpenCloseCyclesLeakNothing) {
                   "the next camera");
     }
     EXPECT_EQ(h.backend->devicesOpen(), 1);
-    EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
-    EXPECT_EQ(countEntries("/proc/self/task"), threads);
+    EXPECT_EQ(openHandles(), handlesBefore);
+    EXPECT_EQ(threads(), threadsBefore);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,16 @@ inline std::string shellQuoted(const std::string& text) {
 }
 
 inline CommandResult runCommand(const std::string& program, const std::vector<std::string>& arguments,
-                                const std::filesystem::path& workingDirectory = {}) {
+                                const std::filesystem::path& workingDirectory = {},
+                                const std::optional<std::string>& pipedInput = std::nullopt) {
     TempDir capture;
     std::string command;
     if (!workingDirectory.empty()) command = "cd " + shellQuoted(workingDirectory.string()) + " && ";
+    if (pipedInput) command += "cat " + shellQuoted(capture.write("in", *pipedInput).string()) + " | ";
     command += shellQuoted(program);
     for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-    command += " >" + shellQuoted((capture / "out").string()) + " 2>" + shellQuoted((capture / "err").string()) +
-               " </dev/null";
+    command += " >" + shellQuoted((capture / "out").string()) + " 2>" + shellQuoted((capture / "err").string());
+    if (!pipedInput) command += " </dev/null";
     const int status = std::system(command.c_str());
     CommandResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -25,6 +25,26 @@ std::optional<std::string> stringAttribute(IMFActivate* device, const GUID& key)
     return out;
 }
 
+// The video capture devices present now, as activation objects; each gives its source.
+std::vector<ComPtr<IMFActivate>> captureDevices() {
+    ComPtr<IMFAttributes> attributes;
+    check(MFCreateAttributes(attributes.put(), 1), "listing the cameras");
+    check(attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID),
+          "listing the cameras");
+    IMFActivate** devices = nullptr;
+    UINT32 count = 0;
+    check(MFEnumDeviceSources(attributes.get(), &devices, &count), "listing the cameras");
+    std::vector<ComPtr<IMFActivate>> out;
+    out.reserve(count);
+    for (UINT32 i = 0; i < count; ++i) out.push_back(ComPtr<IMFActivate>::adopt(devices[i]));
+    CoTaskMemFree(devices);
+    return out;
+}
+
+std::optional<std::string> symbolicLink(IMFActivate* device) {
+    return stringAttribute(device, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK);
+}
+
 }  // namespace
 
 MfBackend::MfBackend(bool listTestPattern)
@@ -34,24 +54,13 @@ MfBackend::~MfBackend() = default;
 
 std::vector<CameraDevice> MfBackend::enumerate() {
     useComOnThisThread();
-    ComPtr<IMFAttributes> attributes;
-    check(MFCreateAttributes(attributes.put(), 1), "listing the cameras");
-    check(attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID),
-          "listing the cameras");
-    IMFActivate** devices = nullptr;
-    UINT32 count = 0;
-    check(MFEnumDeviceSources(attributes.get(), &devices, &count), "listing the cameras");
     std::vector<CameraDevice> cameras;
-    cameras.reserve(count);
-    for (UINT32 i = 0; i < count; ++i) {
-        const ComPtr<IMFActivate> device = ComPtr<IMFActivate>::adopt(devices[i]);
-        const std::optional<std::string> link =
-            stringAttribute(device.get(), MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK);
+    for (const ComPtr<IMFActivate>& device : captureDevices()) {
+        const std::optional<std::string> link = symbolicLink(device.get());
         const std::optional<std::string> name = stringAttribute(device.get(), MF_DEVSOURCE_ATTRIBUTE_FRIENDLY_NAME);
         if (!link || !name || link->empty()) continue;
         cameras.push_back(CameraDevice{*link, *name});
     }
-    CoTaskMemFree(devices);
     if (listTestPattern_) cameras.push_back(CameraDevice{kTestPatternCameraId, kTestPatternCameraName, true});
     return cameras;
 }
@@ -61,16 +70,16 @@ std::unique_ptr<VideoDevice> MfBackend::open(const std::string& id) {
     if (listTestPattern_ && id == kTestPatternCameraId) {
         return std::make_unique<MfDevice>(createTestPatternSource({}), "the test pattern", runtime_);
     }
-    ComPtr<IMFAttributes> attributes;
-    check(MFCreateAttributes(attributes.put(), 2), "opening the camera");
-    check(attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID),
-          "opening the camera");
-    check(attributes->SetString(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK, wide(id).c_str()),
-          "opening the camera");
-    ComPtr<IMFMediaSource> source;
-    // Access refused by the privacy settings arrives here as E_ACCESSDENIED.
-    check(MFCreateDeviceSource(attributes.get(), source.put()), "opening the camera");
-    return std::make_unique<MfDevice>(std::move(source), "the camera", runtime_);
+    // The camera is opened through its own entry in the list, so a camera that has gone is
+    // told apart from one that refuses to open.
+    for (const ComPtr<IMFActivate>& device : captureDevices()) {
+        if (symbolicLink(device.get()) != id) continue;
+        ComPtr<IMFMediaSource> source;
+        // Access refused by the privacy settings arrives here as E_ACCESSDENIED.
+        check(device->ActivateObject(IID_IMFMediaSource, reinterpret_cast<void**>(source.put())), "opening the camera");
+        return std::make_unique<MfDevice>(std::move(source), "the camera", runtime_);
+    }
+    throw CameraFailure(kEndOfStream, "camera " + id + " is not there");
 }
 
 }  // namespace lumetra

@@ -24,6 +24,10 @@ constexpr DWORD kFirstVideoStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VI
 constexpr DWORD kAllStreams = static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS);
 // How long closing waits for the reader to confirm its flush.
 constexpr std::chrono::seconds kFlushWait{2};
+// How long closing waits for a source that was started to answer for the first time.
+constexpr std::chrono::seconds kFirstAnswerWait{1};
+// How long the reader is given to take in its source's shutdown before it goes.
+constexpr std::chrono::milliseconds kEventsSettle{30};
 
 }  // namespace
 
@@ -153,13 +157,26 @@ MfDevice::MfDevice(ComPtr<IMFMediaSource> source, std::string name, std::shared_
 MfDevice::~MfDevice() {
     useComOnThisThread();
     unlockBuffer();
-    if (reader_) {
-        // Requests still in flight complete into the flush; only then may the reader go.
+    if (reader_ && started_) {
+        if (!everDelivered_) {
+            // A source still starting has the reader busy on its work queue: the first
+            // answer is awaited (a moment; a source that never answers, a second).
+            ReaderCallback::Completion first;
+            callback_->take(first, kFirstAnswerWait);
+        }
+        // Requests still in flight complete into the flush.
         callback_->expectFlush();
         if (SUCCEEDED(reader_->Flush(kAllStreams))) callback_->waitFlushed(kFlushWait);
+    }
+    // The source goes first, while this reference keeps the reader: the reader's waits on the
+    // source's events then end on its own work queue, and this thread destroys it after
+    // them. The other way round, Wine's reader is destroyed on its own queue's thread, shuts
+    // that queue down from within and never returns, holding a lock every later reader needs.
+    if (source_) source_->Shutdown();
+    if (reader_) {
+        std::this_thread::sleep_for(kEventsSettle);
         reader_.reset();
     }
-    if (source_) source_->Shutdown();
 }
 
 std::vector<NativeType> MfDevice::nativeTypes() {
@@ -227,6 +244,29 @@ void MfDevice::requestSample() {
     check(reader_->ReadSample(kFirstVideoStream, 0, nullptr, nullptr, nullptr, nullptr), "reading from " + name_);
 }
 
+bool MfDevice::sourceChangedType(IMFMediaBuffer* buffer) {
+    // Only a frame of another length than the type's tells of a change (a JPEG's length
+    // varies anyway, so those are always checked).
+    if (current_.format != PixelFormat::mjpg) {
+        DWORD length = 0;
+        buffer->GetCurrentLength(&length);
+        const std::size_t expected = static_cast<std::size_t>(std::abs(stride_)) * static_cast<std::size_t>(current_.height);
+        if (length >= expected && length < expected + expected / 2 + 64) return false;
+    }
+    // The type the source itself delivers now, which not every source reader reports with a
+    // flag when the source changes it mid-stream.
+    ComPtr<IMFMediaType> native;
+    if (FAILED(reader_->GetNativeMediaType(kFirstVideoStream, static_cast<DWORD>(MF_SOURCE_READER_CURRENT_TYPE_INDEX),
+                                           native.put()))) {
+        return false;
+    }
+    const std::optional<NativeType> now = nativeTypeOf(native.get());
+    if (!now || sameNativeType(*now, current_)) return false;
+    check(reader_->SetCurrentMediaType(kFirstVideoStream, nullptr, native.get()), "following the new format of " + name_);
+    current_ = readCurrentType();
+    return true;
+}
+
 void MfDevice::unlockBuffer() {
     if (locked2d_) {
         locked2d_->Unlock2D();
@@ -247,6 +287,7 @@ FrameWait MfDevice::nextFrame(std::chrono::milliseconds timeout, RawFrame& frame
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!callback_->take(completion, std::max(left, std::chrono::milliseconds(0)))) return FrameWait::timeout;
+        everDelivered_ = true;
         check(completion.status, "reading from " + name_);
         if ((completion.flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
             ended_ = true;
@@ -267,6 +308,7 @@ FrameWait MfDevice::nextFrame(std::chrono::milliseconds timeout, RawFrame& frame
 
     ComPtr<IMFMediaBuffer> buffer;
     check(completion.sample->ConvertToContiguousBuffer(buffer.put()), "taking a frame from " + name_);
+    if (sourceChangedType(buffer.get())) return FrameWait::formatChanged;
     frame.format = current_.format;
     frame.width = current_.width;
     frame.height = current_.height;

@@ -37,6 +37,9 @@ public:
 private:
     void requestSample();
     void unlockBuffer();
+    // True when the source delivers another type than the reader says it does; the device
+    // then follows it.
+    bool sourceChangedType(IMFMediaBuffer* buffer);
     NativeType readCurrentType();
 
     std::shared_ptr<MediaFoundationRuntime> runtime_;
@@ -48,6 +51,7 @@ private:
     std::int32_t stride_ = 0;  // row step of the current type in a contiguous buffer
     bool started_ = false;
     bool ended_ = false;
+    bool everDelivered_ = false;  // the reader has completed a request
     // The buffer of the frame handed out last, locked until the next call.
     ComPtr<IMFMediaBuffer> locked_;
     ComPtr<IMF2DBuffer> locked2d_;

@@ -283,6 +283,8 @@ public:
     STDMETHODIMP Start(IMFPresentationDescriptor*, const GUID* format, const PROPVARIANT*) override {
         if (shutDown_) return MF_E_SHUTDOWN;
         if (format != nullptr && !IsEqualGUID(*format, GUID_NULL)) return MF_E_UNSUPPORTED_TIME_FORMAT;
+        // Refused at once: Wine's reader is left waiting for ever by a started event that
+        // carries the failure, and holds up every later reader of the process with it.
         if (FAILED(startFailure_)) return startFailure_;
         queueObject(announced_ ? MEUpdatedStream : MENewStream, static_cast<IMFMediaStream*>(stream_.get()));
         announced_ = true;

@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string_view>
+#include <thread>
+#include <utility>
+
 namespace lumetra::testing {
 
 // One argument quoted the way the C runtime's and CommandLineToArgvW's parsers split it
@@ -32,7 +37,8 @@ inline HANDLE inheritableFile(const std::filesystem::path& path, DWORD access, D
 }
 
 inline CommandResult runCommand(const std::string& program, const std::vector<std::string>& arguments,
-                                const std::filesystem::path& workingDirectory = {}) {
+                                const std::filesystem::path& workingDirectory = {},
+                                const std::optional<std::string>& pipedInput = std::nullopt) {
     TempDir capture;
     // Absolute before the working folder changes, so a path without a drive stays on its own.
     const std::filesystem::path executable = std::filesystem::absolute(utf8Name(program));
@@ -41,7 +47,16 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
 
     const HANDLE out = inheritableFile(capture / "out", GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE err = inheritableFile(capture / "err", GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE in = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    // Standard input: nothing, or a pipe that a thread of ours fills and then closes.
+    HANDLE in = INVALID_HANDLE_VALUE;
+    HANDLE feed = INVALID_HANDLE_VALUE;
+    if (pipedInput) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        CreatePipe(&in, &feed, &inherit, 1 << 16);
+        SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+    } else {
+        in = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -62,6 +77,21 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
         startError = started ? 0 : GetLastError();
         if (startError != ERROR_INTERNAL_ERROR) break;
     }
+    std::thread feeder;
+    if (feed != INVALID_HANDLE_VALUE) {
+        // The child holds its own copy of the read end: ours goes, so that the pipe ends when
+        // the feeder closes its end (or breaks when the child leaves early).
+        CloseHandle(std::exchange(in, INVALID_HANDLE_VALUE));
+        feeder = std::thread([feed, &pipedInput] {
+            std::string_view left = *pipedInput;
+            DWORD written = 0;
+            while (!left.empty() && WriteFile(feed, left.data(), static_cast<DWORD>(std::min<std::size_t>(left.size(), 1 << 16)),
+                                              &written, nullptr)) {
+                left.remove_prefix(written);
+            }
+            CloseHandle(feed);
+        });
+    }
     if (started) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
@@ -69,7 +99,8 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    CloseHandle(in);
+    if (feeder.joinable()) feeder.join();
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
     result.out = readBytes(capture / "out");
