@@ -80,16 +80,19 @@ CameraSource takeCameraSource(std::vector<std::string>& arguments) {
     const bool demo = takeFlag(arguments, "--demo");
     const std::vector<std::string> inputs = takeOptionValues(arguments, "--input");
     const bool realtime = takeFlag(arguments, "--realtime");
+    const bool everyFrame = takeFlag(arguments, "--every-frame");
     const bool loop = takeFlag(arguments, "--loop");
     if (inputs.size() > 1) throw UsageError("give --input once");
     if (demo && !inputs.empty()) throw UsageError("--demo and --input cannot be combined");
     if (realtime && inputs.empty()) throw UsageError("--realtime goes with --input");
+    if (everyFrame && !demo) throw UsageError("--every-frame goes with --demo");
     if (loop && inputs.empty()) throw UsageError("--loop goes with --input");
 
     CameraSource source;
     std::shared_ptr<CameraBackend> chosen;
     if (demo) {
-        chosen = std::make_shared<DemoBackend>();
+        // Unpaced, the demo's frames come in order and none is passed over.
+        chosen = std::make_shared<DemoBackend>(!everyFrame);
     } else if (!inputs.empty()) {
         StreamOptions options;
         options.paced = realtime;

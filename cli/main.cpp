@@ -63,14 +63,16 @@ Cameras
   camera list [--demo | --input FILE|-]
                                   every camera: its id, a tab, its name, then its modes
                                   ("  1280x720 @ 30/1 fps"), largest and fastest first
-  live [--camera ID | --demo | --input FILE|- [--realtime] [--loop]] [--mode WxH[@RATE]]
+  live [--camera ID | --demo [--every-frame] | --input FILE|- [--realtime] [--loop]] [--mode WxH[@RATE]]
        [--style STYLE] [--set PATH=VALUE ...] [--frames N | --seconds S]
        [--format y4m|rgb24] -o OUT|-
                                   runs the live camera path without a window and writes
                                   every graded frame, in order, as YUV4MPEG2 (4:2:0,
                                   BT.709 limited range, the camera's frame rate) or as raw
                                   RGB bytes. Without a source the first camera is used;
-                                  --demo is a built-in moving test scene; --input reads a
+                                  --demo is a built-in moving test scene (with
+                                  --every-frame each of its frames in turn, as fast as
+                                  they are graded, the same on every machine); --input reads a
                                   YUV4MPEG2 file or standard input ("-") frame by frame,
                                   as fast as it can unless --realtime; with --loop a file
                                   starts again at its first frame when it ends (as the

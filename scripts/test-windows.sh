@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Windows part of the test command. Cross-builds the engine, the file and photo layers,
+# the capture engine with its cameras (Media Foundation, demo, stream),
 # the face landmarker (libmediapipe.dll) and face tracking, lumetra-cli and their tests for
 # Windows x64 with mingw-w64, runs the tests under Wine, then checks that the Windows
 # lumetra-cli grades the shared portrait and bakes every built-in style as the Linux one
-# does, and that the face landmarker puts the portrait's points where the Linux one does. The Linux programs come from LUMETRA_LINUX_BUILD (build/dev,
+# does, that its live engine writes the same frames (the demo camera, a piped stream), and
+# that the face landmarker and the faces command put the portrait's points where the Linux
+# ones do. The Linux programs come from LUMETRA_LINUX_BUILD (build/dev,
 # which the test command has just built and tested).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,4 +63,29 @@ worst = max(abs(a - b) for p, q in zip(linux, windows) for a, b in zip(p, q))
 print("  %d points, largest difference %.2e px" % (len(linux), worst))
 sys.exit(0 if worst <= 1e-4 else "  the points differ by more than 1e-4 px")
 PY
+echo "Linux and Windows lumetra-cli live (style 208): the demo camera's every frame, and a stream on standard input:"
+"$linux_cli" live --demo --every-frame --style 208 --frames 60 -o "$out/linux-demo.y4m" 2>/dev/null
+scripts/wine-run.sh "$windows_cli" live --demo --every-frame --style 208 --frames 60 \
+  -o "$(windows_path "$out/windows-demo.y4m")" 2>/dev/null
+scripts/y4m_agreement.py "$out/linux-demo.y4m" "$out/windows-demo.y4m"
+ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=30 -frames:v 45 -pix_fmt yuv420p -f yuv4mpegpipe "$out/stream.y4m"
+cat "$out/stream.y4m" | "$linux_cli" live --input - --style 208 -o "$out/linux-stream.y4m" 2>/dev/null
+cat "$out/stream.y4m" | scripts/wine-run.sh "$windows_cli" live --input - --style 208 \
+  -o "$(windows_path "$out/windows-stream.y4m")" 2>/dev/null
+scripts/y4m_agreement.py "$out/linux-stream.y4m" "$out/windows-stream.y4m"
+
+echo "Linux and Windows lumetra-cli faces on tests/data/astronaut.png:"
+"$linux_cli" faces tests/data/astronaut.png >"$out/linux-faces.json"
+scripts/wine-run.sh "$windows_cli" faces "$(windows_path tests/data/astronaut.png)" >"$out/windows-faces.json"
+/usr/bin/python3 - "$out/linux-faces.json" "$out/windows-faces.json" <<'PY'
+import json, sys
+linux, windows = (json.load(open(path)) for path in sys.argv[1:3])
+a, b = linux.get("landmarks") or [], windows.get("landmarks") or []
+if len(a) != len(b) or not a:
+    sys.exit("  %d landmarks on Linux, %d on Windows" % (len(a), len(b)))
+worst = max(abs(x - y) for p, q in zip(a, b) for x, y in zip(p, q))
+print("  %d landmarks, largest difference %.2e px; box %s and %s" % (len(a), worst, linux["face"]["box"], windows["face"]["box"]))
+sys.exit(0 if worst <= 1e-4 and linux["face"]["box"] == windows["face"]["box"] else "  the faces differ")
+PY
+
 echo "Windows build, tests and agreement: $(($(date +%s) - started)) s"

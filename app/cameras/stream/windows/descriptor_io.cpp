@@ -55,6 +55,9 @@ ReadOutcome readWithin(int fd, std::span<std::uint8_t> buffer, int waitMs, std::
             if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) {
                 const DWORD failure = GetLastError();
                 if (failure == ERROR_BROKEN_PIPE) return ReadOutcome::end;
+                // A pipe that cannot be looked into (Wine's stand-in for a pipe of the host
+                // system says ERROR_NOT_SUPPORTED) is read as it comes, without the wait.
+                if (failure == ERROR_NOT_SUPPORTED || failure == ERROR_INVALID_FUNCTION) break;
                 error = errnoFor(failure);
                 return ReadOutcome::failed;
             }
