@@ -205,6 +205,7 @@ TEST(CliLive, BadInputsAndArguments) {
         {{"live", "--demo", "--format", "mp4", "-o", out}, 1, "--format is"},
         {{"live", "--demo", "--input", "-", "-o", out}, 1, "cannot be combined"},
         {{"live", "--demo", "--loop", "-o", out}, 1, "--loop goes with --input"},
+        {{"live", "--input", badMagic.string(), "--every-frame", "-o", out}, 1, "--every-frame goes with --demo"},
         {{"live", "--demo"}, 1, "-o"},
         {{"camera", "show"}, 1, "usage: camera list"},
     };
