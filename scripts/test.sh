@@ -10,7 +10,9 @@ scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 
-FUZZ_SECONDS="${FUZZ_SECONDS:-30}" scripts/fuzz.sh
+# Twenty seconds a parser here keeps the whole command within its time (scripts/fuzz.sh alone
+# gives each thirty).
+FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
 
 ctest --preset dev --parallel 2
 
