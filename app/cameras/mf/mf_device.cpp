@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/cameras/mf/mf_runtime.h"
@@ -250,8 +251,10 @@ bool MfDevice::sourceChangedType(IMFMediaBuffer* buffer) {
     if (current_.format != PixelFormat::mjpg) {
         DWORD length = 0;
         buffer->GetCurrentLength(&length);
-        const std::size_t expected = static_cast<std::size_t>(std::abs(stride_)) * static_cast<std::size_t>(current_.height);
-        if (length >= expected && length < expected + expected / 2 + 64) return false;
+        // A little padding after the last row is a camera's own business.
+        const std::optional<std::size_t> needed =
+            frameBytesNeeded(current_.format, current_.width, current_.height, std::abs(stride_));
+        if (needed && length >= *needed && length <= *needed + *needed / 4) return false;
     }
     // The type the source itself delivers now, which not every source reader reports with a
     // flag when the source changes it mid-stream.
