@@ -1,5 +1,6 @@
 #include "app/cameras/demo/demo_camera.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -57,15 +58,18 @@ public:
         if (paced_) {
             // Like a camera: frames come on the clock, and a late reader gets the newest.
             const Clock::time_point due = start_ + kPeriod * next_;
-            const Clock::time_point now = Clock::now();
-            if (due > now) {
-                if (due > now + timeout) {
-                    std::this_thread::sleep_for(timeout);
-                    return FrameWait::timeout;
-                }
-                std::this_thread::sleep_until(due);
+            Clock::time_point now = Clock::now();
+            if (due > now + timeout) {
+                std::this_thread::sleep_for(timeout);
+                return FrameWait::timeout;
             }
-            index = static_cast<std::uint64_t>((Clock::now() - start_) / kPeriod);
+            // A sleep can end early where the system's timer is coarse (Windows): the rest is
+            // waited out, so a frame never comes before its time or twice.
+            while (now < due) {
+                std::this_thread::sleep_until(due);
+                now = Clock::now();
+            }
+            index = std::max<std::uint64_t>(next_, static_cast<std::uint64_t>((now - start_) / kPeriod));
         }
         next_ = index + 1;
         scene_.draw(index, type_.width, type_.height, picture_);
