@@ -46,6 +46,12 @@ public:
     // manager's keyboard navigation (true: it took the message), and the focus's moves.
     bool preTranslate(MSG& message);
 
+    // ---- for the shell's tests -----------------------------------------------------------
+    HWND controlWindow(ui::Control c) const { return controls_[ui::index(c)]; }
+    HWND sliderField(ui::Slider s) const { return sliders_[ui::index(s)].field; }
+    HWND sliderTrack(ui::Slider s) const { return sliders_[ui::index(s)].track; }
+    const ObsOutputWindow& obsOutput() const { return obs_; }
+
 private:
     struct SliderWindows {
         HWND label = nullptr;
