@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,6 +179,46 @@ TEST_F(MainWindowTest, AClickOnATrackJumpsToThePointerAndADoubleClickResets) {
     click(track, 180);
     pump([] { return false; }, 50);
     EXPECT_EQ(model().sliderValue(Slider::transition), ui::sliderTraits(Slider::transition).appearance.resetValue);
+}
+
+// Every control sits where the layout puts it, each number scaled to the window's dpi on its
+// own (run at 96 and at 192 dpi), and shows or hides as the layout says.
+TEST_F(MainWindowTest, EveryControlIsPlacedAtTheWindowsDpi) {
+    open({camera()});
+    const HWND main = window_->window();
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    RECT client{};
+    GetClientRect(main, &client);
+    const auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    const ui::LayoutState state = model().layoutState();
+    const ui::MainLayout layout =
+        ui::computeLayout(MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi), state);
+    const ui::Visibility visible = ui::computeVisibility(state, layout);
+    const auto placedAt = [&](HWND child, const ui::Rect& r, bool shown, const std::string& what) {
+        RECT now{};
+        GetWindowRect(child, &now);
+        MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&now), 2);
+        EXPECT_EQ(IsWindowVisible(child) != FALSE, shown) << what;
+        if (!shown) return;
+        EXPECT_EQ(now.left, scaled(r.x)) << what;
+        EXPECT_EQ(now.top, scaled(r.y)) << what;
+        EXPECT_EQ(now.right - now.left, std::max(0, scaled(r.width))) << what;
+        EXPECT_EQ(now.bottom - now.top, std::max(0, scaled(r.height))) << what;
+        // Nothing cut: a shown control lies inside the client area.
+        EXPECT_LE(now.right, client.right) << what;
+        EXPECT_LE(now.bottom, client.bottom) << what;
+    };
+    for (std::size_t c = 0; c < ui::kControlCount; ++c) {
+        placedAt(window_->controlWindow(static_cast<Control>(c)), layout.controls[c], visible.controls[c],
+                 "control " + std::to_string(c));
+    }
+    for (std::size_t s = 0; s < ui::kSliderCount; ++s) {
+        placedAt(window_->sliderTrack(static_cast<Slider>(s)), layout.sliders[s].track, visible.sliders[s],
+                 "slider track " + std::to_string(s));
+        placedAt(window_->sliderField(static_cast<Slider>(s)), layout.sliders[s].field, visible.sliders[s],
+                 "slider field " + std::to_string(s));
+    }
+    std::printf("placed at %d dpi in a %ld x %ld client area\n", dpi, client.right, client.bottom);
 }
 
 TEST_F(MainWindowTest, ClosingTheObsOutputWindowTurnsItsButtonBackOnce) {
