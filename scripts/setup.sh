@@ -16,8 +16,10 @@ packages=(
   xvfb libx11-dev xdotool imagemagick  # the desktop program on a private X server: tests, screenshots
   desktop-file-utils appstream  # validating the desktop entry and the AppStream metadata
   # The Windows build: mingw-w64 with POSIX threads, GoogleTest's sources to build it with,
-  # Wine to run its tests, zip for the package.
+  # Wine to run its tests, zip for the package; for its desktop program on a private X
+  # server, Wine's own fonts (GDI+ draws no text without them), a window manager and xwininfo.
   g++-mingw-w64-x86-64-posix googletest wine64 zip
+  fonts-wine openbox x11-utils
   # Debian's sources of libjpeg-turbo and libyuv, cross-built for Windows (nasm for the SIMD code).
   dpkg-dev nasm
 )
