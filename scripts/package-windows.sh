@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Builds lumetra-cli for Windows x64 and packs it, with the face landmarker beside it
-# (libmediapipe.dll and the networks' bundle), a short README and the licence texts of what
-# is built into it (the C++ runtime, the mingw-w64 runtime and winpthreads, nlohmann JSON,
-# libjpeg-turbo, libyuv) and of the face networks, into build/lumetra-cli-windows-x64.zip.
+# Builds Lumetra for Windows x64 and packs it into build/lumetra-windows-x64.zip: the desktop
+# program lumetra.exe and lumetra-cli.exe, with the face landmarker beside them
+# (libmediapipe.dll and the networks' bundle), a README and the licence texts of what is
+# built into them (the C++ runtime, the mingw-w64 runtime and winpthreads, nlohmann JSON,
+# libjpeg-turbo, libyuv) and of the face networks. Everything runs from the unpacked folder.
+#
+#   scripts/package-windows.sh              sets up the machine, builds and packs
+#   scripts/package-windows.sh --no-setup   only brings the windows build up to date and
+#                                           packs, for a caller that has just set up and
+#                                           built it (the test command)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-scripts/windows-deps.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target lumetra-cli
+case "${1:-}" in
+  "") scripts/setup.sh
+      scripts/windows-deps.sh
+      cmake --preset windows >/dev/null ;;
+  --no-setup) ;;
+  *) echo "usage: scripts/package-windows.sh [--no-setup]" >&2; exit 2 ;;
+esac
+cmake --build --preset windows --target lumetra lumetra-cli mediapipe face_landmarker_bundle
 
-name=lumetra-cli-windows-x64
+name=lumetra-windows-x64
 stage=build/package/$name
 rm -rf build/package "build/$name.zip"
 mkdir -p "$stage/licenses"
-cp build/windows/bin/lumetra-cli.exe build/windows/bin/libmediapipe.dll build/windows/bin/face_landmarker.task "$stage/"
+bin=build/windows/bin
+cp "$bin/lumetra.exe" "$bin/lumetra-cli.exe" "$bin/libmediapipe.dll" "$bin/face_landmarker.task" "$stage/"
 cp THIRD_PARTY_NOTICES.md "$stage/"
 cp LICENSES/Apache-2.0.txt "$stage/licenses/face-mesh-networks-Apache-2.0.txt"
 cp resources/windows/README.txt "$stage/"

@@ -6,7 +6,8 @@
 # lumetra-cli grades the shared portrait and bakes every built-in style as the Linux one
 # does, that its live engine writes the same frames (the demo camera, a piped stream), and
 # that the face landmarker and the faces command put the portrait's points where the Linux
-# ones do. The Linux programs come from LUMETRA_LINUX_BUILD (build/dev,
+# ones do; then drives the desktop program lumetra.exe on a private Wine desktop and packs
+# build/lumetra-windows-x64.zip. The Linux programs come from LUMETRA_LINUX_BUILD (build/dev,
 # which the test command has just built and tested).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,4 +89,9 @@ print("  %d landmarks, largest difference %.2e px; box %s and %s" % (len(a), wor
 sys.exit(0 if worst <= 1e-4 and linux["face"]["box"] == windows["face"]["box"] else "  the faces differ")
 PY
 
-echo "Windows build, tests and agreement: $(($(date +%s) - started)) s"
+echo "lumetra.exe on a private Wine desktop:"
+tests/desktop_windows/desktop_test.py build/windows/bin build/windows/desktop
+
+scripts/package-windows.sh --no-setup
+
+echo "Windows build, tests, agreement, desktop and package: $(($(date +%s) - started)) s"
