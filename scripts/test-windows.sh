@@ -24,7 +24,8 @@ echo "Linux and Windows lumetra-cli on tests/data/astronaut.png and every built-
 out=build/windows/agreement
 rm -rf "$out"
 mkdir -p "$out"
-cmake --build "$linux_build" --target lumetra-cli platform_agreement >/dev/null
+# The face landmarker library is loaded at run time: nothing else would bring it up to date.
+cmake --build "$linux_build" --target lumetra-cli platform_agreement mediapipe face_landmarker_bundle >/dev/null
 linux_cli=$linux_build/bin/lumetra-cli
 windows_cli=build/windows/bin/lumetra-cli.exe
 compare=$linux_build/bin/platform_agreement
