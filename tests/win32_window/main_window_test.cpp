@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -126,14 +127,30 @@ TEST_F(MainWindowTest, NoCameraShowsTheNoCamerasTextAndADisabledSelector) {
     EXPECT_EQ(textOf(window_->controlWindow(Control::cameraSelector)), "—");
 }
 
+// 994 x 691 of client area at 96 dpi, scaled at any other, unless the work area is smaller:
+// then the whole window stays reachable on the screen.
 TEST_F(MainWindowTest, TheWindowCannotBeMadeSmallerThanItsMinimumClientArea) {
     open({camera()});
+    const HWND main = window_->window();
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
     MINMAXINFO limits{};
-    SendMessageW(window_->window(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    SendMessageW(main, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     RECT frame{0, 0, 0, 0};
-    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, WS_EX_CONTROLPARENT, 96);
-    EXPECT_EQ(limits.ptMinTrackSize.x - (frame.right - frame.left), ui::kMinimumClientWidth);
-    EXPECT_EQ(limits.ptMinTrackSize.y - (frame.bottom - frame.top), ui::kMinimumClientHeight);
+    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, WS_EX_CONTROLPARENT, dpi);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    const auto expected = [&](int client, LONG frameSize, LONG work) {
+        return std::min<LONG>(MulDiv(client, dpi, 96) + frameSize, work);
+    };
+    EXPECT_NEAR(limits.ptMinTrackSize.x,
+                expected(ui::kMinimumClientWidth, frame.right - frame.left, monitor.rcWork.right - monitor.rcWork.left), 2);
+    EXPECT_NEAR(limits.ptMinTrackSize.y,
+                expected(ui::kMinimumClientHeight, frame.bottom - frame.top, monitor.rcWork.bottom - monitor.rcWork.top), 2);
+    if (dpi == 96) {
+        EXPECT_EQ(limits.ptMinTrackSize.x - (frame.right - frame.left), ui::kMinimumClientWidth);
+        EXPECT_EQ(limits.ptMinTrackSize.y - (frame.bottom - frame.top), ui::kMinimumClientHeight);
+    }
 }
 
 TEST_F(MainWindowTest, EnterInANumberFieldCommitsClampedValuesAndRestoresWhatDoesNotParse) {
