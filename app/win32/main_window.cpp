@@ -1,7 +1,6 @@
 #include "app/win32/main_window.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <stdexcept>
 
@@ -12,8 +11,10 @@
 #include "app/win32/custom_controls.h"
 #include "app/win32/font_cache.h"
 #include "app/win32/gdi_canvas.h"
+#include "app/win32/owner_drawn.h"
 #include "app/win32/photo_window.h"
 #include "app/win32/wide_text.h"
+#include "app/win32/window_class.h"
 
 namespace lumetra::win32shell {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Lumetra.Desktop";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExtendedStyle = WS_EX_CONTROLPARENT;
-constexpr int kApplicationIcon = 100;
 // Child ids: the preview's is fixed; the rest only need to be distinct and not zero.
 constexpr int kPreviewId = 104;
 constexpr int kFirstControlId = 1000;
@@ -71,14 +71,7 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::create() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &MainWindow::windowProc;
-    windowClass.hInstance = options_.instance;
-    windowClass.hIcon = LoadIconW(options_.instance, MAKEINTRESOURCEW(kApplicationIcon));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-    windowClass.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    if (!registerWindowClass(options_.instance, kWindowClass, &MainWindow::windowProc)) return false;
 
     const unsigned dpi = GetDpiForSystem();
     const ui::Size client = sizesFor(nullptr, dpi).initial;
@@ -91,13 +84,9 @@ bool MainWindow::create() {
 }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<MainWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    MainWindow* self = windowOwner<MainWindow>(window, message, lParam);
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE) self->window_ = window;
     return self->handle(message, wParam, lParam);
 }
 
@@ -372,14 +361,7 @@ void MainWindow::drawItem(const DRAWITEMSTRUCT& item) {
     }
     for (std::size_t c = 0; c < ui::kControlCount; ++c) {
         if (controls_[c] != item.hwndItem) continue;
-        ui::ButtonState state;
-        state.width = (r.right - r.left) * 96.0 / dpi_;
-        state.height = (r.bottom - r.top) * 96.0 / dpi_;
-        state.text = texts_[c];
-        state.enabled = (item.itemState & ODS_DISABLED) == 0;
-        state.pressed = (item.itemState & ODS_SELECTED) != 0;
-        state.focused = (item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0;
-        presenter_.paintButton(canvas, static_cast<Control>(c), state);
+        presenter_.paintButton(canvas, static_cast<Control>(c), buttonState(item, dpi_, texts_[c]));
         return;
     }
 }
@@ -405,16 +387,7 @@ void MainWindow::trackScrolled(HWND track) {
 }
 
 void MainWindow::dropFiles(HDROP drop) {
-    std::vector<std::filesystem::path> files;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring name(length + 1, L'\0');
-        DragQueryFileW(drop, i, name.data(), length + 1);
-        name.resize(length);
-        files.emplace_back(name);
-    }
-    DragFinish(drop);
+    const std::vector<std::filesystem::path> files = droppedFiles(drop);
     if (presenter_.takesDrop(files)) presenter_.dropped(files);
 }
 

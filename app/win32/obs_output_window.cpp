@@ -6,6 +6,7 @@
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/title_bar.h"
 #include "app/win32/wide_text.h"
+#include "app/win32/window_class.h"
 
 namespace lumetra::win32shell {
 
@@ -14,18 +15,6 @@ namespace {
 constexpr wchar_t kOutputClass[] = L"Lumetra.ObsOutput";
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
-constexpr int kApplicationIcon = 100;
-
-bool registerClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIcon));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-    windowClass.lpszClassName = kOutputClass;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
 
 }  // namespace
 
@@ -39,7 +28,7 @@ SIZE ObsOutputWindow::outerSize(int width, int height, unsigned dpi) const {
 
 bool ObsOutputWindow::open(HINSTANCE instance, HWND owner, SharedFrame frame) {
     if (window_ != nullptr) return true;
-    if (!registerClass(instance, &ObsOutputWindow::windowProc)) return false;
+    if (!registerWindowClass(instance, kOutputClass, &ObsOutputWindow::windowProc)) return false;
     owner_ = owner;
     shown_ = ui::ObsOutputFrame(std::move(frame));
     const SIZE outer = outerSize(shown_.width(), shown_.height(), windowDpi(owner));
@@ -96,13 +85,9 @@ void ObsOutputWindow::draw(HDC dc) const {
 }
 
 LRESULT CALLBACK ObsOutputWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<ObsOutputWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* self = reinterpret_cast<ObsOutputWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    ObsOutputWindow* self = windowOwner<ObsOutputWindow>(window, message, lParam);
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE) self->window_ = window;
     return self->handle(message, wParam, lParam);
 }
 

@@ -1,14 +1,14 @@
 #include "app/win32/photo_window.h"
 
-#include <shellapi.h>
-
 #include "app/ui/dropped_files.h"
 #include "app/win32/buffered_paint.h"
 #include "app/win32/custom_controls.h"
 #include "app/win32/font_cache.h"
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/title_bar.h"
+#include "app/win32/owner_drawn.h"
 #include "app/win32/wide_text.h"
+#include "app/win32/window_class.h"
 
 namespace lumetra::win32shell {
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr wchar_t kPhotoClass[] = L"Lumetra.PhotoEditor";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr int kApplicationIcon = 100;
 constexpr int kExportId = 1;
 constexpr UINT_PTR kPollTimer = 1;
 
@@ -27,14 +26,7 @@ PhotoWindow::PhotoWindow(HINSTANCE instance, PreviewGrade grade, Language langua
 
 bool PhotoWindow::open(HINSTANCE instance, HWND owner, const PreviewGrade& grade, Language language,
                        const std::filesystem::path& photo) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &PhotoWindow::windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIcon));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-    windowClass.lpszClassName = kPhotoClass;
-    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    if (!registerWindowClass(instance, kPhotoClass, &PhotoWindow::windowProc)) return false;
 
     // Placed in device-independent pixels on the owner's monitor, then scaled to its dpi.
     const unsigned dpi = windowDpi(owner);
@@ -63,13 +55,9 @@ bool PhotoWindow::open(HINSTANCE instance, HWND owner, const PreviewGrade& grade
 }
 
 LRESULT CALLBACK PhotoWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<PhotoWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* self = reinterpret_cast<PhotoWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    PhotoWindow* self = windowOwner<PhotoWindow>(window, message, lParam);
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE) self->window_ = window;
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         delete self;
@@ -135,18 +123,8 @@ void PhotoWindow::paint(HDC dc) {
 }
 
 void PhotoWindow::dropFiles(HDROP drop) {
-    std::vector<std::filesystem::path> files;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring name(length + 1, L'\0');
-        DragQueryFileW(drop, i, name.data(), length + 1);
-        name.resize(length);
-        files.emplace_back(name);
-    }
-    DragFinish(drop);
     // Each photo dropped here opens in a window of its own, with this window's grade.
-    for (const std::filesystem::path& photo : ui::photosAmong(files)) {
+    for (const std::filesystem::path& photo : ui::photosAmong(droppedFiles(drop))) {
         open(instance_, GetWindow(window_, GW_OWNER), session_.grade(), session_.language(), photo);
     }
 }
@@ -185,14 +163,7 @@ LRESULT PhotoWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const unsigned d = dpi();
             BufferedPaint buffer(item.hDC, item.rcItem);
             GdiCanvas canvas(buffer.dc(), d, fontsAt(d));
-            ui::ButtonState state;
-            state.width = (item.rcItem.right - item.rcItem.left) * 96.0 / d;
-            state.height = (item.rcItem.bottom - item.rcItem.top) * 96.0 / d;
-            state.text = session_.exportButtonText();
-            state.enabled = (item.itemState & ODS_DISABLED) == 0;
-            state.pressed = (item.itemState & ODS_SELECTED) != 0;
-            state.focused = (item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0;
-            session_.paintExportButton(canvas, state);
+            session_.paintExportButton(canvas, buttonState(item, d, session_.exportButtonText()));
             return TRUE;
         }
         case WM_COMMAND:
