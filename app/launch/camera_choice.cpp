@@ -21,7 +21,7 @@ std::shared_ptr<CameraBackend> camerasFor(const ProgramOptions& options) {
         }
         return backend;
     }
-    return platformCameras();
+    return desktopCameras();
 }
 
 }  // namespace lumetra::launch

@@ -20,4 +20,10 @@ std::shared_ptr<CameraBackend> camerasFor(const ProgramOptions& options);
 // Windows: "test-pattern", the program's own source read like a webcam).
 std::shared_ptr<CameraBackend> platformCameras(bool testPattern = false);
 
+// What the desktop program looks at when no option names a source. Linux: the machine's
+// cameras with the demo camera standing in for a missing one, so that a person without a
+// webcam can try everything. Windows: the machine's cameras only, as the Windows program has
+// always behaved: without a camera it says so and offers Refresh (--demo shows the demo).
+std::shared_ptr<CameraBackend> desktopCameras();
+
 }  // namespace lumetra::launch

@@ -9,4 +9,6 @@ std::shared_ptr<CameraBackend> platformCameras(bool /*testPattern*/) {
     return std::make_shared<DemoAfterCameras>(std::make_shared<V4l2Backend>());
 }
 
+std::shared_ptr<CameraBackend> desktopCameras() { return platformCameras(); }
+
 }  // namespace lumetra::launch

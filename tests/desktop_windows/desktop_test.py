@@ -327,6 +327,24 @@ def option_checks():
         check(result.returncode == code and text in said, f"{' '.join(arguments)}: exit {result.returncode}, says {text!r}")
 
 
+def no_camera_checks(desktop):
+    """Started without options on a machine without cameras (Wine lists none): the preview
+    stays black with the no-cameras text on it, and nothing stands in for the camera."""
+    print("No options, no camera")
+    process = desktop.start()
+    main = desktop.find(MAIN_TITLE)
+    if not check(main is not None, "the main window opens"):
+        process.kill()
+        return
+    time.sleep(4)
+    preview = desktop.grab(main)[:400, :760].astype(int)
+    lit = int((preview.min(axis=2) > 150).sum())
+    check(preview.mean() < 20 and lit > 100, f"the preview is black with a text on it (mean {preview.mean():.1f}, {lit} light pixels)")
+    desktop.screenshot(main, "windows-no-camera.png")
+    desktop.close(main)
+    check(wait_exit(process, 10), "the program ends when its window closes")
+
+
 def window_tests(desktop, dpi):
     """The main window in a test program of its own, on scripted cameras."""
     print(f"The main window on scripted cameras at {dpi} dpi (win32_window_tests)")
@@ -369,6 +387,7 @@ def main():
     try:
         run_main_checks(Desktop(96))
         window_tests(Desktop(96), 96)
+        no_camera_checks(Desktop(96))
         russian_checks(Desktop(96))
         high = Desktop(192)
         dpi_checks(high)

@@ -8,4 +8,6 @@ std::shared_ptr<CameraBackend> platformCameras(bool testPattern) {
     return std::make_shared<DemoAfterCameras>(std::make_shared<MfBackend>(testPattern));
 }
 
+std::shared_ptr<CameraBackend> desktopCameras() { return std::make_shared<MfBackend>(); }
+
 }  // namespace lumetra::launch
