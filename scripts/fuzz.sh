@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz preset, clang) and runs every fuzz/<name>_fuzzer.cpp for
-# FUZZ_SECONDS seconds (default 30) each.
+# FUZZ_SECONDS seconds (default 30) each, one per core at a time.
 #
 # Each fuzzer works on a scratch copy of its seeds, fuzz/corpus/<name>/, in build/fuzz-work/<name>/,
 # so nothing in the repository is written; inputs that once crashed, fuzz/regressions/<name>/,
@@ -41,16 +41,20 @@ if ((${#sources[@]} == 0)); then
   exit 2
 fi
 
-failed=()
-for source in "${sources[@]}"; do
+# Runs one fuzzer; what it has to say goes to its report, its exit status to its status file.
+run_fuzzer() {
+  local source=$1
+  local fuzzer name binary work
   fuzzer="$(basename "$source" .cpp)"  # cube_fuzzer
   name="${fuzzer%_fuzzer}"              # cube
   binary="$bin_dir/$fuzzer"
   work="$work_root/$name"
+  mkdir -p "$work"
+  exec >"$work/report.txt" 2>&1
   if [[ ! -x "$binary" ]]; then
-    echo "fuzz.sh: $binary was not built" >&2
-    failed+=("$fuzzer")
-    continue
+    echo "fuzz.sh: $binary was not built"
+    echo 1 >"$work/status"
+    return
   fi
 
   # The scratch corpus keeps what earlier runs found; the seeds are copied in afresh each time.
@@ -64,34 +68,54 @@ for source in "${sources[@]}"; do
     cp build/models/face_detection_short_range.tflite "$work/corpus/"
   fi
   # libFuzzer adds new inputs to the first folder only; the others are read.
-  inputs=("$work/corpus")
+  local inputs=("$work/corpus")
   if [[ -d "fuzz/regressions/$name" ]]; then
     inputs+=("$root/fuzz/regressions/$name")
   fi
-  options=(-max_total_time="$seconds" -timeout=25 -artifact_prefix="$work/artifacts/")
+  local options=(-max_total_time="$seconds" -timeout=25 -artifact_prefix="$work/artifacts/")
   if [[ -f "fuzz/dict/$name.dict" ]]; then
     options+=(-dict="$root/fuzz/dict/$name.dict")
   fi
 
-  log="$work/log.txt"
-  echo "fuzz.sh: running $fuzzer for $seconds s (log: $log)"
-  if "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1; then
+  local log="$work/log.txt" status=0
+  echo "fuzz.sh: ran $fuzzer for $seconds s (log: $log)"
+  "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
+  echo "$status" >"$work/status"
+  if ((status == 0)); then
     grep -E '^Done [0-9]+ runs' "$log" | sed "s/^/fuzz.sh: $fuzzer: /" || true
-  else
-    status=$?
-    failed+=("$fuzzer")
-    tail -n 40 "$log"
-    echo "fuzz.sh: $fuzzer FAILED (exit status $status)"
-    crashes=("$work"/artifacts/*)
-    if ((${#crashes[@]} > 0)); then
-      for crash in "${crashes[@]}"; do
-        echo "fuzz.sh: crashing input: $crash"
-      done
-      echo "fuzz.sh: after fixing, keep it: cp <input> fuzz/regressions/$name/"
-    else
-      echo "fuzz.sh: no input was saved; see $log"
-    fi
+    return
   fi
+  tail -n 40 "$log"
+  echo "fuzz.sh: $fuzzer FAILED (exit status $status)"
+  local crashes=("$work"/artifacts/*)
+  if ((${#crashes[@]} > 0)); then
+    local crash
+    for crash in "${crashes[@]}"; do
+      echo "fuzz.sh: crashing input: $crash"
+    done
+    echo "fuzz.sh: after fixing, keep it: cp <input> fuzz/regressions/$name/"
+  else
+    echo "fuzz.sh: no input was saved; see $log"
+  fi
+}
+
+# A fuzzer keeps one core busy: as many run at once as there are cores (FUZZ_JOBS to change it),
+# so the whole run takes the time of one fuzzer per core rather than of all of them.
+jobs_at_once="${FUZZ_JOBS:-$(nproc)}"
+echo "fuzz.sh: ${#sources[@]} fuzzers, $seconds s each, $jobs_at_once at a time"
+for source in "${sources[@]}"; do
+  while (($(jobs -rp | wc -l) >= jobs_at_once)); do
+    wait -n || true
+  done
+  run_fuzzer "$source" &
+done
+wait
+
+failed=()
+for source in "${sources[@]}"; do
+  name="$(basename "$source" _fuzzer.cpp)"
+  cat "$work_root/$name/report.txt"
+  [[ "$(cat "$work_root/$name/status" 2>/dev/null)" == 0 ]] || failed+=("${name}_fuzzer")
 done
 
 if ((${#failed[@]} > 0)); then
