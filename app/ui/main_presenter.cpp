@@ -6,7 +6,7 @@
 
 #include "app/texts/fixed_texts.h"
 #include "app/texts/texts.h"
-#include "app/ui/control_specs.h"
+#include "app/ui/control_traits.h"
 #include "app/ui/dropped_files.h"
 #include "app/ui/layout.h"
 
@@ -101,7 +101,7 @@ void MainPresenter::syncTexts() {
     view_.setEnabled(Control::blushColor, makeupOn);
     // Every painted button may show the state: marks, badges, on and off.
     for (std::size_t c = 0; c < kControlCount; ++c) {
-        if (controlSpec(static_cast<Control>(c)).kind == ControlKind::button) view_.repaint(static_cast<Control>(c));
+        if (controlTraits(static_cast<Control>(c)).kind == ControlKind::button) view_.repaint(static_cast<Control>(c));
     }
 }
 

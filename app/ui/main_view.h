@@ -1,6 +1,6 @@
 #pragma once
 // What the main window's presenter asks of a toolkit. The shell made one widget per control
-// and slider (control_specs.h); the presenter tells it what each shows, where it sits and
+// and slider (control_traits.h); the presenter tells it what each shows, where it sits and
 // whether it can be used, and asks for menus and the other windows. The calls come on the
 // interface thread only.
 

@@ -6,7 +6,7 @@ namespace lumetra::win32shell {
 
 namespace {
 
-struct FontSpec {
+struct FontFace {
     const wchar_t* face;
     int points;
     int weight;
@@ -14,25 +14,25 @@ struct FontSpec {
 };
 
 // In the order of ui::FontRole.
-constexpr std::array<FontSpec, 4> kSpecs = {{
+constexpr std::array<FontFace, 4> kFaces = {{
     {L"Segoe UI", 10, FW_NORMAL, VARIABLE_PITCH | FF_SWISS},
     {L"Segoe UI", 12, FW_SEMIBOLD, VARIABLE_PITCH | FF_SWISS},
     {L"Segoe UI", 9, FW_NORMAL, VARIABLE_PITCH | FF_SWISS},
     {L"Consolas", 9, FW_NORMAL, FIXED_PITCH | FF_MODERN},
 }};
 
-HFONT makeFont(const FontSpec& spec, unsigned dpi) {
+HFONT makeFont(const FontFace& font, unsigned dpi) {
     // A negative height asks for the character height (without internal leading), which is
     // what a point size means.
-    const int height = -MulDiv(spec.points, static_cast<int>(dpi), 72);
-    return CreateFontW(height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, spec.pitchAndFamily, spec.face);
+    const int height = -MulDiv(font.points, static_cast<int>(dpi), 72);
+    return CreateFontW(height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, font.pitchAndFamily, font.face);
 }
 
 }  // namespace
 
 Fonts::Fonts(unsigned dpi) : dpi_(usableDpi(dpi)) {
-    for (std::size_t i = 0; i < kSpecs.size(); ++i) fonts_[i] = makeFont(kSpecs[i], dpi_);
+    for (std::size_t i = 0; i < kFaces.size(); ++i) fonts_[i] = makeFont(kFaces[i], dpi_);
 }
 
 Fonts::~Fonts() { release(); }

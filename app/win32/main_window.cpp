@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/texts/fixed_texts.h"
-#include "app/ui/control_specs.h"
+#include "app/ui/control_traits.h"
 #include "app/ui/layout.h"
 #include "app/win32/buffered_paint.h"
 #include "app/win32/custom_controls.h"
@@ -112,12 +112,12 @@ void MainWindow::addTooltip(HWND control, const std::string& text) {
 }
 
 void MainWindow::createControl(Control c) {
-    const ui::ControlSpec& spec = ui::controlSpec(c);
+    const ui::ControlTraits& traits = ui::controlTraits(c);
     const std::string text = ui::initialText(c, options_.language);
     const std::wstring wide = widen(text);
     const int id = c == Control::preview ? kPreviewId : kFirstControlId + static_cast<int>(ui::index(c));
     HWND made = nullptr;
-    switch (spec.kind) {
+    switch (traits.kind) {
         case ui::ControlKind::preview:
             made = createChild(L"STATIC", L"", SS_OWNERDRAW, id);
             break;
@@ -125,7 +125,7 @@ void MainWindow::createControl(Control c) {
             made = createChild(L"BUTTON", wide, BS_OWNERDRAW | WS_TABSTOP, id);
             break;
         case ui::ControlKind::label:
-            made = createChild(L"STATIC", wide, SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS | (spec.centred ? SS_CENTER : SS_LEFT), id);
+            made = createChild(L"STATIC", wide, SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS | (traits.centred ? SS_CENTER : SS_LEFT), id);
             break;
         case ui::ControlKind::heading:
             made = createChild(L"STATIC", wide, SS_CENTERIMAGE | SS_NOPREFIX | SS_LEFT, id);
@@ -194,7 +194,7 @@ void MainWindow::setFonts() {
     const Fonts& fonts = fontsAt(dpi_);
     const auto set = [](HWND w, HFONT font) { SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); };
     for (std::size_t c = 0; c < ui::kControlCount; ++c) {
-        set(controls_[c], fonts.get(ui::controlSpec(static_cast<Control>(c)).font));
+        set(controls_[c], fonts.get(ui::controlTraits(static_cast<Control>(c)).font));
     }
     for (const SliderWindows& w : sliders_) {
         set(w.label, fonts.get(ui::FontRole::label));
@@ -216,7 +216,7 @@ void MainWindow::setText(Control c, const std::string& text) {
     if (shown == text) return;
     shown = text;
     SetWindowTextW(control(c), widen(text).c_str());
-    if (ui::controlSpec(c).kind == ui::ControlKind::button) InvalidateRect(control(c), nullptr, FALSE);
+    if (ui::controlTraits(c).kind == ui::ControlKind::button) InvalidateRect(control(c), nullptr, FALSE);
 }
 
 void MainWindow::setEnabled(Control c, bool enabled) {
@@ -466,7 +466,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             bool heading = false;
             for (std::size_t c = 0; c < ui::kControlCount; ++c) {
-                if (controls_[c] == child) heading = ui::controlSpec(static_cast<Control>(c)).kind == ui::ControlKind::heading;
+                if (controls_[c] == child) heading = ui::controlTraits(static_cast<Control>(c)).kind == ui::ControlKind::heading;
             }
             SetTextColor(dc, colorref(heading ? ui::colors::text : ui::colors::muted));
             SetBkColor(dc, colorref(ui::colors::panel));

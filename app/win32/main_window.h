@@ -1,5 +1,5 @@
 #pragma once
-// The main window in Win32: one child window per control of ui::controlSpec (owner-drawn
+// The main window in Win32: one child window per control of ui::controlTraits (owner-drawn
 // buttons, statics, the styled trackbars and number fields), placed at the window's dpi,
 // shown and painted as the presenter says, with every message forwarded to it. Every
 // decision lives in ui::MainPresenter.

@@ -36,19 +36,19 @@ private:
 class FileTypes {
 public:
     explicit FileTypes(const char* filters) : entries_(dialogFilters(filters)) {
-        specs_.reserve(entries_.size());
+        fileTypes_.reserve(entries_.size());
         for (const DialogFilter& entry : entries_)
-            specs_.push_back({entry.description.c_str(), entry.patterns.c_str()});
+            fileTypes_.push_back({entry.description.c_str(), entry.patterns.c_str()});
     }
     // Without a list the dialog shows every file.
     HRESULT applyTo(IFileDialog& dialog) const {
-        if (specs_.empty()) return S_OK;
-        return dialog.SetFileTypes(static_cast<UINT>(specs_.size()), specs_.data());
+        if (fileTypes_.empty()) return S_OK;
+        return dialog.SetFileTypes(static_cast<UINT>(fileTypes_.size()), fileTypes_.data());
     }
 
 private:
     std::vector<DialogFilter> entries_;
-    std::vector<COMDLG_FILTERSPEC> specs_;
+    std::vector<COMDLG_FILTERSPEC> fileTypes_;
 };
 
 HRESULT addOptions(IFileDialog& dialog, FILEOPENDIALOGOPTIONS add, FILEOPENDIALOGOPTIONS remove) {

@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "app/texts/fixed_texts.h"
-#include "app/ui/control_specs.h"
+#include "app/ui/control_traits.h"
 #include "app/ui/layout.h"
 #include "app/window/drops.h"
 #include "app/window/photo_window.h"
@@ -103,11 +103,11 @@ QLabel* MainWindow::label(const std::string& text, ui::FontRole role, ui::Rgb co
 }
 
 void MainWindow::createControl(Control c) {
-    const ui::ControlSpec& spec = ui::controlSpec(c);
+    const ui::ControlTraits& traits = ui::controlTraits(c);
     const Language language = options_.language;
     const std::string text = ui::initialText(c, language);
     QWidget* widget = nullptr;
-    switch (spec.kind) {
+    switch (traits.kind) {
         case ui::ControlKind::preview:
             widget = new PaintedArea(this, [this](ui::Canvas& canvas, const ui::Rect& rect) {
                 presenter_.paintPreview(canvas, rect);
@@ -118,20 +118,20 @@ void MainWindow::createControl(Control c) {
                 presenter_.paintButton(canvas, c, state);
             });
             b->setText(qs(text));
-            b->setFont(qtFont(spec.font));
+            b->setFont(qtFont(traits.font));
             connect(b, &QAbstractButton::clicked, this, [this, c] { presenter_.clicked(c); });
             widget = b;
             break;
         }
         case ui::ControlKind::label:
-            widget = label(text, spec.font, ui::colors::muted, spec.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter,
+            widget = label(text, traits.font, ui::colors::muted, traits.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter,
                            false);
             break;
         case ui::ControlKind::heading:
-            widget = label(text, spec.font, ui::colors::text, Qt::AlignLeft | Qt::AlignVCenter, false);
+            widget = label(text, traits.font, ui::colors::text, Qt::AlignLeft | Qt::AlignVCenter, false);
             break;
         case ui::ControlKind::status:
-            widget = label(text, spec.font, ui::colors::muted, Qt::AlignLeft | Qt::AlignTop, true);
+            widget = label(text, traits.font, ui::colors::muted, Qt::AlignLeft | Qt::AlignTop, true);
             break;
         case ui::ControlKind::numberField: {
             auto* field = new NumberField(this);

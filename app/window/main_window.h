@@ -1,5 +1,5 @@
 #pragma once
-// The main window in Qt Widgets: one widget per control of ui::controlSpec, placed, shown
+// The main window in Qt Widgets: one widget per control of ui::controlTraits, placed, shown
 // and painted as the presenter says, with every event forwarded to it. Every decision lives
 // in ui::MainPresenter.
 

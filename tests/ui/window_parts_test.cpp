@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/control_specs.h"
+#include "app/ui/control_traits.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_presenter.h"
 #include "app/ui/obs_output.h"
@@ -185,7 +185,7 @@ TEST(Painting, ButtonsDrawTheirTextAndTheToolsTheirBadge) {
     EXPECT_EQ(style.texts[0], initialText(builtinStyleButton(0), Language::english));
 }
 
-TEST(ControlSpecs, EveryControlHasItsKindTextAndTooltip) {
+TEST(ControlTraitss, EveryControlHasItsKindTextAndTooltip) {
     EXPECT_EQ(initialText(Control::builtinStyle8, Language::english), "Amber Room");
     EXPECT_EQ(initialText(Control::tabFrame, Language::russian), "Кадр");
     EXPECT_EQ(initialText(Control::obsHeading, Language::russian), "OBS");
@@ -195,11 +195,11 @@ TEST(ControlSpecs, EveryControlHasItsKindTextAndTooltip) {
     EXPECT_EQ(sliderName(Slider::exposure, Language::russian), "Экспозиция");
     EXPECT_EQ(sliderName(Slider::contouring, Language::english), "Contouring");
     EXPECT_EQ(sliderName(Slider::hue, Language::english), "Hue");
-    EXPECT_EQ(controlSpec(Control::modeInfo).kind, ControlKind::status);
-    EXPECT_EQ(controlSpec(Control::standardHeading).font, FontRole::small);
+    EXPECT_EQ(controlTraits(Control::modeInfo).kind, ControlKind::status);
+    EXPECT_EQ(controlTraits(Control::standardHeading).font, FontRole::small);
     for (std::size_t c = 0; c < kControlCount; ++c) {
-        const ControlSpec& spec = controlSpec(static_cast<Control>(c));
-        if (spec.kind == ControlKind::button) {
+        const ControlTraits& traits = controlTraits(static_cast<Control>(c));
+        if (traits.kind == ControlKind::button) {
             EXPECT_FALSE(initialText(static_cast<Control>(c), Language::english).empty()) << c;
         }
     }

@@ -23,7 +23,7 @@ enum class ControlKind {
     track,        // the LUT strength trackbar
 };
 
-struct ControlSpec {
+struct ControlTraits {
     ControlKind kind = ControlKind::label;
     std::optional<TextRef> text;      // the text it starts with, from a table
     const char* fixedText = nullptr;  // or one that is the same in every language
@@ -32,7 +32,7 @@ struct ControlSpec {
     bool centred = false;  // a label whose text is centred both ways
 };
 
-const ControlSpec& controlSpec(Control control);
+const ControlTraits& controlTraits(Control control);
 
 // The text a control starts with in a language (empty for none).
 std::string initialText(Control control, Language language);

@@ -1,4 +1,4 @@
-#include "app/ui/control_specs.h"
+#include "app/ui/control_traits.h"
 
 #include <array>
 
@@ -9,18 +9,18 @@ namespace lumetra::ui {
 
 namespace {
 
-ControlSpec button(TextRef text) { return {ControlKind::button, text}; }
-ControlSpec iconButton(TextRef tip) { return {ControlKind::button, tip, nullptr, tip}; }
-ControlSpec label(TextRef text) { return {ControlKind::label, text}; }
-ControlSpec heading(TextRef text) { return {ControlKind::heading, text, nullptr, std::nullopt, FontRole::heading}; }
-ControlSpec fixedHeading(const char* text) {
+ControlTraits button(TextRef text) { return {ControlKind::button, text}; }
+ControlTraits iconButton(TextRef tip) { return {ControlKind::button, tip, nullptr, tip}; }
+ControlTraits label(TextRef text) { return {ControlKind::label, text}; }
+ControlTraits heading(TextRef text) { return {ControlKind::heading, text, nullptr, std::nullopt, FontRole::heading}; }
+ControlTraits fixedHeading(const char* text) {
     return {ControlKind::heading, std::nullopt, text, std::nullopt, FontRole::heading};
 }
-ControlSpec status() { return {ControlKind::status, std::nullopt, nullptr, std::nullopt, FontRole::small}; }
+ControlTraits status() { return {ControlKind::status, std::nullopt, nullptr, std::nullopt, FontRole::small}; }
 
-std::array<ControlSpec, kControlCount> makeSpecs() {
-    std::array<ControlSpec, kControlCount> specs{};
-    const auto set = [&](Control c, ControlSpec spec) { specs[index(c)] = spec; };
+std::array<ControlTraits, kControlCount> makeTraits() {
+    std::array<ControlTraits, kControlCount> all{};
+    const auto set = [&](Control c, ControlTraits traits) { all[index(c)] = traits; };
     set(Control::preview, {ControlKind::preview});
     set(Control::tabFrame, button(MainText::frameTab));
     set(Control::tabFace, button(FaceText::faceTab));
@@ -57,7 +57,7 @@ std::array<ControlSpec, kControlCount> makeSpecs() {
 
     set(Control::stylesHeading, heading(GradeText::stylesHeading));
     set(Control::importStyle, button(GradeText::importStyle));
-    ControlSpec standard = label(GradeText::standardHeading);
+    ControlTraits standard = label(GradeText::standardHeading);
     standard.font = FontRole::small;
     set(Control::standardHeading, standard);
     for (int i = 0; i < 12; ++i) {
@@ -83,28 +83,28 @@ std::array<ControlSpec, kControlCount> makeSpecs() {
     set(Control::resetTool, iconButton(ToolsText::resetTool));
     set(Control::saveStyleTool, iconButton(GradeText::saveStyle));
     set(Control::applyTool, iconButton(ToolsText::applyTool));
-    ControlSpec hint = label(ToolsText::chooseTool);
+    ControlTraits hint = label(ToolsText::chooseTool);
     hint.centred = true;
     set(Control::toolHint, hint);
-    return specs;
+    return all;
 }
 
 }  // namespace
 
-const ControlSpec& controlSpec(Control control) {
-    static const std::array<ControlSpec, kControlCount> kSpecs = makeSpecs();
-    return kSpecs[index(control)];
+const ControlTraits& controlTraits(Control control) {
+    static const std::array<ControlTraits, kControlCount> kTraits = makeTraits();
+    return kTraits[index(control)];
 }
 
 std::string initialText(Control control, Language language) {
-    const ControlSpec& spec = controlSpec(control);
-    if (spec.text) return spec.text->in(language);
-    return spec.fixedText != nullptr ? spec.fixedText : "";
+    const ControlTraits& traits = controlTraits(control);
+    if (traits.text) return traits.text->in(language);
+    return traits.fixedText != nullptr ? traits.fixedText : "";
 }
 
 std::string tooltipText(Control control, Language language) {
-    const ControlSpec& spec = controlSpec(control);
-    return spec.tooltip ? spec.tooltip->in(language) : "";
+    const ControlTraits& traits = controlTraits(control);
+    return traits.tooltip ? traits.tooltip->in(language) : "";
 }
 
 std::string sliderName(Slider slider, Language language) { return sliderTraits(slider).label.in(language); }
