@@ -333,11 +333,17 @@ bool MainWindow::preTranslate(MSG& message) {
     return window_ != nullptr && IsDialogMessageW(window_, &message) != FALSE;
 }
 
+std::optional<Control> MainWindow::controlOf(HWND child) const {
+    if (child == nullptr) return std::nullopt;
+    for (std::size_t c = 0; c < ui::kControlCount; ++c) {
+        if (controls_[c] == child) return static_cast<Control>(c);
+    }
+    return std::nullopt;
+}
+
 void MainWindow::focusMoved(HWND now) {
     if (now == nullptr) return;
-    for (std::size_t c = 0; c < ui::kControlCount; ++c) {
-        if (controls_[c] == now) return presenter_.focusEntered(static_cast<Control>(c));
-    }
+    if (const std::optional<Control> c = controlOf(now)) return presenter_.focusEntered(*c);
     for (std::size_t s = 0; s < ui::kSliderCount; ++s) {
         if (sliders_[s].field == now || sliders_[s].track == now) return presenter_.focusEntered(static_cast<Slider>(s));
     }
@@ -359,10 +365,8 @@ void MainWindow::drawItem(const DRAWITEMSTRUCT& item) {
         presenter_.paintPreview(canvas, {unscaled(r.left), unscaled(r.top), unscaled(r.right - r.left), unscaled(r.bottom - r.top)});
         return;
     }
-    for (std::size_t c = 0; c < ui::kControlCount; ++c) {
-        if (controls_[c] != item.hwndItem) continue;
-        presenter_.paintButton(canvas, static_cast<Control>(c), buttonState(item, dpi_, texts_[c]));
-        return;
+    if (const std::optional<Control> c = controlOf(item.hwndItem)) {
+        presenter_.paintButton(canvas, *c, buttonState(item, dpi_, texts_[ui::index(*c)]));
     }
 }
 
@@ -444,12 +448,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == EN_KILLFOCUS) {
                 commitField(reinterpret_cast<HWND>(lParam));
             } else if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
-                for (std::size_t c = 0; c < ui::kControlCount; ++c) {
-                    if (controls_[c] == reinterpret_cast<HWND>(lParam)) {
-                        presenter_.clicked(static_cast<Control>(c));
-                        break;
-                    }
-                }
+                if (const std::optional<Control> c = controlOf(reinterpret_cast<HWND>(lParam))) presenter_.clicked(*c);
             }
             return 0;
         case WM_HSCROLL:
@@ -464,10 +463,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 SetBkColor(dc, colorref(ui::colors::plate));
                 return reinterpret_cast<LRESULT>(fieldBrush_);
             }
-            bool heading = false;
-            for (std::size_t c = 0; c < ui::kControlCount; ++c) {
-                if (controls_[c] == child) heading = ui::controlTraits(static_cast<Control>(c)).kind == ui::ControlKind::heading;
-            }
+            const std::optional<Control> c = controlOf(child);
+            const bool heading = c && ui::controlTraits(*c).kind == ui::ControlKind::heading;
             SetTextColor(dc, colorref(heading ? ui::colors::text : ui::colors::muted));
             SetBkColor(dc, colorref(ui::colors::panel));
             return reinterpret_cast<LRESULT>(panelBrush_);

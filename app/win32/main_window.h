@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/capture/camera_capture.h"
@@ -80,6 +81,8 @@ private:
     int scaled(int value) const { return MulDiv(value, static_cast<int>(dpi_), 96); }
     int unscaled(int value) const { return MulDiv(value, 96, static_cast<int>(dpi_)); }
     HWND control(ui::Control c) const { return controls_[ui::index(c)]; }
+    // The control a child window is, if it is one (slider parts are not).
+    std::optional<ui::Control> controlOf(HWND child) const;
 
     // ui::MainView
     void setText(ui::Control control, const std::string& text) override;
