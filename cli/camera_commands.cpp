@@ -168,6 +168,7 @@ struct LiveShared {
     bool signalled = false;
     bool enough = false;  // the frame limit is reached or writing failed
     std::optional<std::string> writeError;
+    bool readerGone = false;  // the program reading the pipe closed it: the normal end of a pipeline
     std::optional<std::string> sizeError;
     std::uint64_t written = 0;
 
@@ -268,12 +269,18 @@ int liveCommand(std::vector<std::string> arguments) {
             writer->write(frame.pixels);
             ++shared.written;
         } catch (const StreamWriteError& error) {
-            shared.writeError = error.what();
+            if (error.errorNumber() == EPIPE) {
+                shared.readerGone = true;
+            } else {
+                shared.writeError = error.what();
+            }
         } catch (const std::invalid_argument&) {
             shared.sizeError = "the camera changed its frame size to " + std::to_string(frame.width) + "x" +
                                std::to_string(frame.height) + "; the output keeps the size it started with";
         }
-        if (shared.written >= frameLimit || shared.writeError || shared.sizeError) shared.enough = true;
+        if (shared.written >= frameLimit || shared.writeError || shared.readerGone || shared.sizeError) {
+            shared.enough = true;
+        }
         shared.signalled = true;
         shared.changed.notify_all();
     };
@@ -346,7 +353,11 @@ int liveCommand(std::vector<std::string> arguments) {
         try {
             writer->finish();
         } catch (const StreamWriteError& error) {
-            if (!shared.writeError) shared.writeError = error.what();
+            if (error.errorNumber() == EPIPE) {
+                shared.readerGone = true;
+            } else if (!shared.writeError) {
+                shared.writeError = error.what();
+            }
         }
     }
     if (source.stream) {
@@ -356,6 +367,7 @@ int liveCommand(std::vector<std::string> arguments) {
         std::cerr << "lumetra-cli: writing " << utf8FromPath(output) << " failed: " << *shared.writeError << '\n';
         return kExitBadInput;
     }
+    if (shared.readerGone) std::cerr << "lumetra-cli: the program reading the output closed it\n";
     if (shared.sizeError) {
         failure = *shared.sizeError;
         exitCode = kExitBadInput;

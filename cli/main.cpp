@@ -77,8 +77,12 @@ Cameras
                                   as fast as it can unless --realtime; with --loop a file
                                   starts again at its first frame when it ends (as the
                                   desktop program plays it). It runs until N frames, S
-                                  seconds, the end of the input, or a camera failure
-                                  (exit 2, frames written so far are kept).
+                                  seconds, the end of the input, the program reading
+                                  the output closing it, or a camera failure (exit 2,
+                                  frames written so far are kept). OUT is a file (an
+                                  existing one is replaced only once frames were
+                                  written), a named pipe or a device such as /dev/null
+                                  or a v4l2loopback node (written in place).
                                   The face work runs as in the window: skin work fitted
                                   to the face in view, and the style's makeup.
                                   Status changes go to standard error. A virtual camera:

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -159,6 +162,42 @@ TEST(CliLive, ANamedPipeIsWrittenInPlaceNotReplaced) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "the pipe is still a pipe";
     EXPECT_EQ(probe(received), "640,480,yuv420p,30/1,3\n");
+}
+
+// Any destination that can be written takes the frames as they come; what cannot be written
+// is refused before the camera starts, with the reason. A reader that stops reading ends the
+// run as its end, with the count.
+TEST(CliLive, OutputGoesToAnyWritableDestination) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    const std::string cliPath = shellQuoted(LUMETRA_CLI);
+    const std::string errors = shellQuoted((dir / "errors.txt").string());
+    struct Case {
+        std::string name;
+        std::string commandLine;  // standard error goes to errors.txt
+        int exitCode;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"a device", cliPath + " live --demo --frames 3 -o /dev/null 2>" + errors, 0, {"3 frames written"}},
+        {"a reader that goes away",
+         cliPath + " live --demo --frames 1000 -o - 2>" + errors + " | head -c 1000000 >/dev/null; exit ${PIPESTATUS[0]}",
+         0,
+         {"the program reading the output closed it", "frames written"}},
+        {"a folder", cliPath + " live --demo --frames 3 -o " + shellQuoted((dir / "folder").string()) + " 2>" + errors, 2,
+         {"cannot write", "a folder has this name"}},
+        {"a missing folder",
+         cliPath + " live --demo --frames 3 -o " + shellQuoted((dir / "none" / "out.y4m").string()) + " 2>" + errors, 2,
+         {"cannot write", "No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        const int status = std::system(("bash -c " + shellQuoted(c.commandLine)).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.name;
+        const std::string err = readBytes(dir / "errors.txt");
+        for (const std::string& message : c.messages) EXPECT_THAT(err, HasSubstr(message)) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
 }
 
 TEST(CliLive, RawRgbOutputHasThreeBytesAPixel) {
