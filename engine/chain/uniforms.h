@@ -55,6 +55,9 @@ struct PipelineUniforms {
     float detailRadius;
     float lutAmount;
     std::int32_t identity;
+    // 1 when the chain changes nothing and only the LUT acts: the renderer then applies the
+    // LUT straight to the encoded input bytes.
+    std::int32_t lutOnly;
     std::int32_t halationMode;
 };
 

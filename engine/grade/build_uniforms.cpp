@@ -82,7 +82,7 @@ float hslHueShiftDegrees(style::HslChannel channel, int value) {
     return static_cast<float>(value / 100.0 * 0.5 * gap);
 }
 
-bool isIdentity(const style::Style& style, const style::SceneCorrection& scene) {
+bool chainIsNeutral(const style::Style& style, const style::SceneCorrection& scene) {
     const bool sceneNeutral = scene.exposure == 0 && scene.temperature == 0 && scene.tint == 0;
     const bool toneNeutral = style.contrast == 0 && style.highlights == 0 && style.shadows == 0 &&
                              style.blacks == 0 && style.saturation == 0 && style.density == 0;
@@ -92,8 +92,12 @@ bool isIdentity(const style::Style& style, const style::SceneCorrection& scene) 
                             style.textureDetail == 0;
     const bool skinNeutral = style.zones.isZero() && style.skinTone.undertone == 0 && style.skinTone.evenness == 0 &&
                              style.skinTone.clean == 0;
+    return sceneNeutral && toneNeutral && effectsOff && skinNeutral && hslIsZero(style);
+}
+
+bool isIdentity(const style::Style& style, const style::SceneCorrection& scene) {
     const bool lutOff = !style.lut || style.lut->amount == 0;
-    return sceneNeutral && toneNeutral && effectsOff && skinNeutral && hslIsZero(style) && lutOff;
+    return chainIsNeutral(style, scene) && lutOff;
 }
 
 plsh::PipelineUniforms buildUniforms(const style::Style& style, const style::SceneCorrection& scene) {
@@ -152,6 +156,7 @@ plsh::PipelineUniforms buildUniforms(const style::Style& style, const style::Sce
     u.detailRadius = 0.0022f;
     u.lutAmount = style.lut ? fraction(style.lut->amount) : 0.0f;
     u.identity = isIdentity(style, scene) ? 1 : 0;
+    u.lutOnly = u.identity == 0 && chainIsNeutral(style, scene) ? 1 : 0;
     u.halationMode = style.halation.mode;
     return u;
 }

@@ -11,6 +11,9 @@ namespace plab::pipeline {
 // not own (the skin model's) are 0 until applySkinModel fills them.
 plsh::PipelineUniforms buildUniforms(const style::Style& style, const style::SceneCorrection& scene);
 
+// True when every stage of the chain leaves pixels as they are; the LUT is not asked.
+bool chainIsNeutral(const style::Style& style, const style::SceneCorrection& scene);
+
 // True when the grade changes no pixel, which lets the renderer copy frames.
 bool isIdentity(const style::Style& style, const style::SceneCorrection& scene);
 

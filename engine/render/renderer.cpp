@@ -68,6 +68,12 @@ fast::FastFrame fastFrameOf(const FrameJob& job) {
     if (job.lut != nullptr && lut::isCompleteLattice(*job.lut)) {
         f.lutTable = reinterpret_cast<const float*>(job.lut->table.data());
         f.lutSize = job.lut->size;
+        f.lutTableBounded = std::all_of(job.lut->table.begin(), job.lut->table.end(), [](const float3& v) {
+            return v.x >= -2.0f && v.x <= 2.0f && v.y >= -2.0f && v.y <= 2.0f && v.z >= -2.0f && v.z <= 2.0f;
+        });
+        // A table with steeper slopes than that magnifies the neutral chain's rounding of
+        // the most saturated colours beyond a code value: it keeps the whole chain.
+        f.lutOnly = f.lutTableBounded && job.renderUniforms.lutOnly == 1 && job.makeup == nullptr && !job.grainOn;
     }
     std::copy(std::begin(job.ditherStreams), std::end(job.ditherStreams), f.ditherStreams);
     f.makeupShape = job.makeup;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/chain/pixel_stages.h"
 #include "engine/colorscience/mat3.h"
 #include "engine/colorscience/shader_matrix.h"
@@ -374,6 +376,11 @@ TEST(IsIdentity, EveryRenderedSettingBreaksIt) {
         c.set(style, scene);
         EXPECT_FALSE(isIdentity(style, scene)) << c.name;
         EXPECT_EQ(buildUniforms(style, scene).identity, 0) << c.name;
+        // With a LUT beside it, only a neutral chain lets the LUT act alone.
+        const bool lutCase = std::string(c.name) == "lut";
+        EXPECT_EQ(buildUniforms(style, scene).lutOnly, lutCase ? 1 : 0) << c.name;
+        style.lut = style::StyleLut{"look.cube", 60, ""};
+        EXPECT_EQ(buildUniforms(style, scene).lutOnly, lutCase ? 1 : 0) << c.name << " with a LUT";
     }
 }
 
@@ -413,6 +420,7 @@ TEST(IsIdentity, ShapesAnglesAndUnrenderedSettingsDoNotCount) {
         c.set(style, scene);
         EXPECT_TRUE(isIdentity(style, scene)) << c.name;
         EXPECT_EQ(buildUniforms(style, scene).identity, 1) << c.name;
+        EXPECT_EQ(buildUniforms(style, scene).lutOnly, 0) << c.name;
     }
 }
 

@@ -183,7 +183,8 @@ void expectWithinOneCodeValue(const Image8& image, const PipelineUniforms& u, st
         ADD_FAILURE() << what << ", frame " << frame << ": " << beyondOne << " bytes differ by more than one; first at x "
                       << pixel % static_cast<std::size_t>(image.width()) << ", y " << pixel / static_cast<std::size_t>(image.width())
                       << ", channel " << firstBeyond % 3 << ": reference " << int{reference.pixels()[firstBeyond]}
-                      << ", vectorised " << int{fast.pixels()[firstBeyond]};
+                      << ", vectorised " << int{fast.pixels()[firstBeyond]} << ", source (" << int{image.pixels()[3 * pixel]}
+                      << ", " << int{image.pixels()[3 * pixel + 1]} << ", " << int{image.pixels()[3 * pixel + 2]} << ")";
     }
     const double meanDifference = static_cast<double>(signedSum) / static_cast<double>(reference.pixels().size());
     EXPECT_LT(std::abs(meanDifference), 0.02) << what << ", frame " << frame;
@@ -319,6 +320,77 @@ TEST_F(RenderEquivalence, MakeupOnFacesOfEveryPoseUnderIdentityAndStyledGrades) 
                                          what + ", identity with skin model and mask");
                 expectWithinOneCodeValue(*image, withSkinModel(builtinGrade(200).uniforms, skin), 8,
                                          {nullptr, mask, &makeup}, what + ", style 200 with skin model and mask");
+            }
+        }
+    }
+}
+
+// A grade that holds nothing but a LUT takes the bytes straight through the lattice, and
+// blocks with colours on the edge of the RGB cube (where the neutral chain's gamut mapping
+// clips) through the whole chain. Against the whole vectorised chain with the same LUT,
+// every byte stays within one code value, at every amount, with a table beyond -2..2
+// (which keeps the chain), on rows that end inside a block and with a mask the neutral
+// chain ignores; against the reference too, away from the cube's edge. (There the
+// vectorised chain itself strays from the reference by up to four code values under a
+// steep LUT.)
+TEST_F(RenderEquivalence, LutOnlyGrades) {
+    const plab::lut::CubeLut colourCorrect = testLut("Colour_Correct.cube");
+    const plab::lut::CubeLut scaling = testLut("RGB_1_0.5_0.25.cube");
+    plab::lut::CubeLut overdriven = colourCorrect;
+    for (plsh::float3& entry : overdriven.table) entry = entry * 2.5f;
+    overdriven.title = "Colour_Correct times 2.5";
+    std::vector<TestPicture> pictures = syntheticPictures(160, 120);
+    pictures.push_back({"photo", crop(astronaut(), 160, 40, 160, 120)});
+    pictures.push_back({"photo 9x5", resampled(astronaut(), 9, 5)});
+    pictures.push_back({"photo 33x19", resampled(astronaut(), 33, 19)});
+    // The surface of the RGB cube.
+    std::vector<std::uint8_t> edge;
+    for (const int fixed : {0, 1, 2, 238, 239, 253, 254, 255}) {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (int u = 0; u < 256; u += 15) {
+                for (int v = 0; v < 256; v += 15) {
+                    std::uint8_t rgb[3] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v), 0};
+                    rgb[2] = rgb[channel];
+                    rgb[channel] = static_cast<std::uint8_t>(fixed);
+                    edge.insert(edge.end(), rgb, rgb + 3);
+                }
+            }
+        }
+    }
+    const auto edgeWidth = static_cast<std::int32_t>(edge.size() / 3 / 24);
+    pictures.push_back({"the cube's surface", Image8(edgeWidth, 24, std::move(edge))});
+    const auto onTheEdge = [](const std::string& name) {
+        return name == "saturated" || name == "near black" || name == "the cube's surface";
+    };
+    auto& pool = plab::pipeline::WorkerPool::shared();
+
+    const struct {
+        const plab::lut::CubeLut* table;
+        int amount;
+    } cases[] = {{&colourCorrect, 100}, {&colourCorrect, 35}, {&scaling, 100}, {&overdriven, 70}};
+    for (const auto& c : cases) {
+        plab::style::Style style;
+        style.lut = plab::style::StyleLut{"look.cube", c.amount, {}};
+        const PipelineUniforms u = plab::pipeline::buildUniforms(style, {});
+        ASSERT_EQ(u.lutOnly, 1);
+        PipelineUniforms wholeChain = u;
+        wholeChain.lutOnly = 0;
+        for (const TestPicture& picture : pictures) {
+            const std::string what = c.table->title + " at " + std::to_string(c.amount) + " alone on " + picture.name;
+            const std::vector<std::uint8_t> mask =
+                ellipseMask(picture.image.width(), picture.image.height(), 4.0f, 3.0f, 30.0f, 20.0f);
+            for (const std::span<const std::uint8_t> m : {std::span<const std::uint8_t>(), std::span<const std::uint8_t>(mask)}) {
+                const Image8 direct = renderSrgbImage(picture.image, u, 3, c.table, m, nullptr, pool, RenderPath::automatic);
+                const Image8 chained =
+                    renderSrgbImage(picture.image, wholeChain, 3, c.table, m, nullptr, pool, RenderPath::automatic);
+                std::size_t beyondOne = 0;
+                for (std::size_t i = 0; i < direct.pixels().size(); ++i) {
+                    beyondOne += std::abs(int{direct.pixels()[i]} - int{chained.pixels()[i]}) > 1 ? 1 : 0;
+                }
+                EXPECT_EQ(beyondOne, 0u) << what << (m.empty() ? "" : " with a mask") << ": bytes beyond one code value of the whole chain";
+                if (!onTheEdge(picture.name)) {
+                    expectWithinOneCodeValue(picture.image, u, 3, {c.table, m, nullptr}, what + (m.empty() ? "" : " with a mask"));
+                }
             }
         }
     }

@@ -54,6 +54,10 @@ struct FastFrame {
     // lookup goes through lookUpLut.
     const float* lutTable = nullptr;
     std::int32_t lutSize = 0;
+    bool lutTableBounded = false;  // every entry lies within -2..2: no corner needs checking
+    // The chain is neutral and nothing but the LUT acts (no makeup, no grain), and the
+    // lattice is in lutTable and bounded: each byte goes straight through the LUT.
+    bool lutOnly = false;
 
     std::uint32_t ditherStreams[3] = {};   // per-channel hash streams of this frame
 

@@ -150,11 +150,15 @@ class RowRenderer {
 public:
     explicit RowRenderer(const FastFrame& frame);
     void renderRow(std::int32_t y);
+    void renderLutRow(std::int32_t y);
 
 private:
     Block readBlock(std::int64_t rowStart, std::int32_t x, std::int32_t lanes) const;
+    V3 readEncodedBlock(std::int64_t rowStart, std::int32_t x, std::int32_t lanes) const;
     void writeBlock(std::uint8_t* out, const V3& graded, const std::uint32_t (&rowDither)[3], vi columns,
                     std::int32_t lanes) const;
+    void writeEncodedBlock(std::uint8_t* out, const V3& encoded, const std::uint32_t (&rowDither)[3], vi columns,
+                           std::int32_t lanes) const;
     void blendFieldRows(float py);
     vf fieldValue(int channel, std::int32_t x, const vf& tx) const;
     V3 fieldValue3(int firstChannel, std::int32_t x, const vf& tx) const;
@@ -167,6 +171,7 @@ private:
                            vi columns, std::int32_t lanes) const;
     V3 applyLut(V3 graded) const;
     V3 lookUpLut(const V3& encoded) const;
+    V3 lookUpBoundedLut(const V3& encoded) const;
 
     const FastFrame& frame_;
     const std::int32_t width_;
@@ -296,13 +301,42 @@ Block RowRenderer::readBlock(std::int64_t rowStart, std::int32_t x, std::int32_t
     return block;
 }
 
+// The block's bytes as encoded values byte / 255, without decoding (lanes past the row's
+// end repeat its last pixel).
+V3 RowRenderer::readEncodedBlock(std::int64_t rowStart, std::int32_t x, std::int32_t lanes) const {
+    const FastFrame& f = frame_;
+    const std::int64_t first = rowStart + x;
+    if (lanes == kLanes && 3 * (first + kLanes) + 4 <= byteCount_) {
+        vi r, g, b;
+        for (int k = 0; k < kRegisters; ++k) {
+            const PixelBytes bytes = loadPixelBytes(f.source + 3 * (first + kRegisterLanes * k));
+            r.r[k] = bytes.r;
+            g.r[k] = bytes.g;
+            b.r[k] = bytes.b;
+        }
+        return {plsh::fast::toFloat(r) / 255.0f, plsh::fast::toFloat(g) / 255.0f, plsh::fast::toFloat(b) / 255.0f};
+    }
+    alignas(32) float in[3][kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const std::uint8_t* bytes = f.source + 3 * (rowStart + (k < lanes ? x + k : width_ - 1));
+        for (int c = 0; c < 3; ++c) in[c][k] = static_cast<float>(bytes[c]) / 255.0f;
+    }
+    return {plsh::fast::load(in[0]), plsh::fast::load(in[1]), plsh::fast::load(in[2])};
+}
+
 // Dithered 8-bit output, one hash stream per channel; only the block's real lanes.
 void RowRenderer::writeBlock(std::uint8_t* out, const V3& graded, const std::uint32_t (&rowDither)[3], vi columns,
                              std::int32_t lanes) const {
+    writeEncodedBlock(out, V3{srgbEncode(graded.x), srgbEncode(graded.y), srgbEncode(graded.z)}, rowDither, columns, lanes);
+}
+
+// The same for colours already sRGB-encoded.
+void RowRenderer::writeEncodedBlock(std::uint8_t* out, const V3& encoded, const std::uint32_t (&rowDither)[3],
+                                    vi columns, std::int32_t lanes) const {
     vi bytes[3];
-    const vf channels[3] = {graded.x, graded.y, graded.z};
+    const vf channels[3] = {encoded.x, encoded.y, encoded.z};
     for (int k = 0; k < 3; ++k) {
-        const vf v = plsh::fast::clamp01(srgbEncode(channels[k]));
+        const vf v = plsh::fast::clamp01(channels[k]);
         const vf d = plsh::fast::ditherOffset(plsh::fast::pcgHash(rowDither[k] + plsh::fast::asUint(columns)));
         const vf code = plsh::fast::floor(v * 255.0f + d + 0.5f);
         bytes[k] = plsh::fast::toInt(plsh::fast::clamp(code, splat(0.0f), splat(255.0f)));
@@ -459,12 +493,76 @@ V3 RowRenderer::applyLut(V3 graded) const {
     return {srgbDecode(mixed.x), srgbDecode(mixed.y), srgbDecode(mixed.z)};
 }
 
+// lookUpLut for a table known to lie within -2..2, by whole entries: each pixel's eight
+// corners are read as four floats each (two pixels per register) instead of gathering
+// every channel of every corner lane by lane, which costs three times the loads. The blends
+// are the same, in the same order.
+V3 RowRenderer::lookUpBoundedLut(const V3& encoded) const {
+    const std::int32_t n = frame_.lutSize;
+    const float last = static_cast<float>(n - 1);
+    alignas(32) std::int32_t base[kLanes];
+    alignas(32) float fraction[3][kLanes];
+    const vf channels[3] = {encoded.x, encoded.y, encoded.z};
+    const std::int32_t steps[3] = {4, 4 * n, 4 * n * n};  // in floats
+    vi offset = plsh::fast::splatInt(0);
+    for (int c = 0; c < 3; ++c) {
+        const vf scaled = channels[c] * last;  // in 0..last, so truncation is the floor
+        const vi index = plsh::fast::toInt(scaled);
+        const vi cell = plsh::fast::selectInt(index > n - 2, plsh::fast::splatInt(n - 2), index);
+        plsh::fast::store(fraction[c], scaled - plsh::fast::toFloat(cell));
+        offset = offset + steps[c] * cell;
+    }
+    plsh::fast::storeInt(base, offset);
+
+    const float* table = frame_.lutTable;
+    const std::int32_t g = steps[1];
+    const std::int32_t b = steps[2];
+    alignas(32) float looked[kLanes][4];  // one pixel's r, g, b, padding after another
+    for (int p = 0; p < kLanes; p += 2) {
+        const float* e0 = table + base[p];
+        const float* e1 = table + base[p + 1];
+        const auto corner = [&](std::int32_t at) { return _mm256_loadu2_m128(e1 + at, e0 + at); };
+        const auto weight = [&](const float* w) {
+            return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(w + p)), _mm_broadcast_ss(w + p + 1), 1);
+        };
+        const auto blend = [](__m256 from, __m256 to, __m256 t) { return _mm256_fmadd_ps(_mm256_sub_ps(to, from), t, from); };
+        const __m256 tr = weight(fraction[0]);
+        const __m256 tg = weight(fraction[1]);
+        const __m256 tb = weight(fraction[2]);
+        const __m256 c00 = blend(corner(0), corner(4), tr);
+        const __m256 c10 = blend(corner(g), corner(g + 4), tr);
+        const __m256 c01 = blend(corner(b), corner(b + 4), tr);
+        const __m256 c11 = blend(corner(b + g), corner(b + g + 4), tr);
+        const __m256 value = blend(blend(c00, c10, tg), blend(c01, c11, tg), tb);
+        _mm256_store_ps(looked[p], _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)));
+    }
+    // Back to one register per channel: a 4x4 transpose in each half of a register gives
+    // pixels k..k+3 in the low half and k+4..k+7 in the high half.
+    V3 out;
+    for (int k = 0; k < kRegisters; ++k) {
+        const float* q = looked[kRegisterLanes * k];
+        const __m256 p04 = _mm256_loadu2_m128(q + 16, q);
+        const __m256 p15 = _mm256_loadu2_m128(q + 20, q + 4);
+        const __m256 p26 = _mm256_loadu2_m128(q + 24, q + 8);
+        const __m256 p37 = _mm256_loadu2_m128(q + 28, q + 12);
+        const __m256 rg01 = _mm256_unpacklo_ps(p04, p15);  // r0 r1 g0 g1
+        const __m256 rg23 = _mm256_unpacklo_ps(p26, p37);  // r2 r3 g2 g3
+        const __m256 b01 = _mm256_unpackhi_ps(p04, p15);   // b0 b1 _ _
+        const __m256 b23 = _mm256_unpackhi_ps(p26, p37);   // b2 b3 _ _
+        out.x.r[k] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(1, 0, 1, 0));
+        out.y.r[k] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(3, 2, 3, 2));
+        out.z.r[k] = _mm256_shuffle_ps(b01, b23, _MM_SHUFFLE(1, 0, 1, 0));
+    }
+    return out;
+}
+
 // The LUT's value at encoded colours in 0..1, clamped to 0..1: the float interpolation of
 // the LUT's sampleFast (lattice cell, fractions and seven blends in its order) with the
 // corners gathered from the table. Float stays within 1e-6 of the reference's double
 // interpolation while the corners lie within -2..2; a block that reads any corner beyond
 // that (or NaN) takes the scalar double lookup instead, so no table needs checking first.
 V3 RowRenderer::lookUpLut(const V3& encoded) const {
+    if (frame_.lutTable != nullptr && frame_.lutTableBounded) return lookUpBoundedLut(encoded);
     if (frame_.lutTable != nullptr) {
         using plsh::fast::lerp;
         const std::int32_t n = frame_.lutSize;
@@ -489,7 +587,7 @@ V3 RowRenderer::lookUpLut(const V3& encoded) const {
         for (int c = 0; c < 3; ++c) {
             const auto at = [&](std::int32_t offset) {
                 const vf corner = plsh::fast::gather(frame_.lutTable + c + offset, base);
-                outside = outside | ~((corner >= -2.0f) & (corner <= 2.0f));
+                if (!frame_.lutTableBounded) outside = outside | ~((corner >= -2.0f) & (corner <= 2.0f));
                 return corner;
             };
             const vf c00 = lerp(at(0), at(4), tr);
@@ -512,6 +610,46 @@ V3 RowRenderer::lookUpLut(const V3& encoded) const {
         values[2][k] = rgb[2];
     }
     return {plsh::fast::load(values[0]), plsh::fast::load(values[1]), plsh::fast::load(values[2])};
+}
+
+// A grade whose chain is neutral: the graded colour is the source's, so the LUT reads the
+// encoded bytes as they are and the blend stays in encoded values, which the reference's
+// decode, encode and decode again would only return to within rounding.
+//
+// The neutral chain returns every 8-bit colour within 0.01 of a code value but those on
+// the edge of the RGB cube whose chroma reaches past the gamut mapping's approximate
+// boundary, which it clips by up to three code values: a channel at 0 or 1, or one at 255
+// and another below 239 (measured over all 2^24 colours; the others stay within 0.01).
+// A block holding such a pixel takes the whole chain, whose vectorised form also strays
+// most there.
+void RowRenderer::renderLutRow(std::int32_t y) {
+    const FastFrame& f = frame_;
+    const std::int64_t rowStart = static_cast<std::int64_t>(y) * width_;
+    const float py = static_cast<float>(y) + 0.5f;
+    std::uint32_t rowDither[3];
+    for (int k = 0; k < 3; ++k) rowDither[k] = plsh::fast::pcgHash(f.ditherStreams[k] + static_cast<std::uint32_t>(y));
+    const vf amount = splat(f.lutAmount);
+    for (std::int32_t x = 0; x < width_; x += kLanes) {
+        const std::int32_t lanes = width_ - x < kLanes ? width_ - x : kLanes;
+        const vi columns = plsh::fast::splatInt(x) + plsh::fast::laneIndex();
+        std::uint8_t* out = f.output + 3 * (rowStart + x);
+        const V3 encoded = readEncodedBlock(rowStart, x, lanes);
+        const vf low = plsh::fast::min(plsh::fast::min(encoded.x, encoded.y), encoded.z);
+        const vf high = plsh::fast::max(plsh::fast::max(encoded.x, encoded.y), encoded.z);
+        const vm clipped = (low < 1.5f / 255.0f) | ((high > 254.5f / 255.0f) & (low < 238.5f / 255.0f));
+        if (plsh::fast::any(clipped)) {
+            const Block block = readBlock(rowStart, x, lanes);
+            const vf px = plsh::fast::toFloat(columns) + 0.5f;
+            const BlockEffects none{V3{splat(0), splat(0), splat(0)}, V3{splat(0), splat(0), splat(0)}, splat(0),
+                                    V3{splat(0), splat(0), splat(0)}, splat(0), splat(0)};
+            const V3 balanced = plsh::fast::stagesThreeFour(block.input, vignetteDistance(x, px, splat(py), splat(0.0f)), setup_);
+            writeBlock(out, applyLut(plsh::fast::processFromStage4(block.input, balanced, block.mask, none, setup_)), rowDither,
+                       columns, lanes);
+            continue;
+        }
+        const V3 looked = lookUpLut(encoded);
+        writeEncodedBlock(out, encoded + (looked - encoded) * amount, rowDither, columns, lanes);
+    }
 }
 
 void RowRenderer::renderRow(std::int32_t y) {
@@ -612,6 +750,10 @@ void RowRenderer::renderRow(std::int32_t y) {
 void renderRowsAvx2(const FastFrame& frame, std::int32_t firstRow, std::int32_t endRow) {
     if (frame.width <= 0 || firstRow >= endRow) return;
     RowRenderer renderer(frame);
+    if (frame.lutOnly) {
+        for (std::int32_t y = firstRow; y < endRow; ++y) renderer.renderLutRow(y);
+        return;
+    }
     for (std::int32_t y = firstRow; y < endRow; ++y) renderer.renderRow(y);
 }
 
