@@ -127,7 +127,9 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
     const FrameFields fields = computeFrameFields(image, uniforms, pool);
     Image8 output(image.width(), image.height());
     const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, fields);
-    const std::vector<RowRange> blocks = rowBlocks(image.height(), pool.concurrency());
+    // Four blocks a thread: a thread that starts late or is busy with other work leaves its
+    // share to the others instead of holding the frame back.
+    const std::vector<RowRange> blocks = rowBlocks(image.height(), 4 * pool.concurrency());
 
     const bool vectorised = path == RenderPath::automatic && fastRenderingAvailable();
     if (vectorised) {

@@ -46,6 +46,7 @@ void WorkerPool::runErased(std::size_t count, TaskCall call, const void* context
     Batch batch{call, context, count, 0, 0, nullptr};
     std::unique_lock lock(mutex_);
     if (count > 1 && !threads_.empty()) {
+        placement_.keepOffCallersProcessor(threads_);
         pending_.push_back(&batch);
         workAvailable_.notify_all();
     }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/thread_placement.h"
+
 namespace plab::pipeline {
 
 class WorkerPool {
@@ -54,6 +56,7 @@ private:
     std::deque<Batch*> pending_;  // batches with tasks nobody has claimed yet
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    ThreadPlacement placement_;  // guarded by mutex_
 };
 
 }  // namespace plab::pipeline
