@@ -13,6 +13,7 @@
 #include "app/capture/preview_frames.h"
 #include "app/capture/working_image.h"
 #include "engine/render/renderer.h"
+#include "engine/render/worker_pool.h"
 
 namespace lumetra {
 
@@ -203,9 +204,12 @@ private:
         work_.prepare(working_, step.grade, step.skinPreview, step.autoSerial, now, workResult_);
         const plab::pipeline::Image8* output = &working_;
         if (step.grade.uniforms.identity == 0 || workResult_.makeupShape) {
-            rendered_ = plab::pipeline::renderSrgbImage(
-                working_, workResult_.renderUniforms, frameCounter_, step.grade.lut.get(), workResult_.faceMask,
-                workResult_.makeupShape ? &*workResult_.makeupShape : nullptr);
+            // Into the picture of the frame before: same size, so nothing is allocated.
+            plab::pipeline::renderSrgbImageInto(working_, workResult_.renderUniforms, frameCounter_,
+                                                step.grade.lut.get(), workResult_.faceMask,
+                                                workResult_.makeupShape ? &*workResult_.makeupShape : nullptr,
+                                                plab::pipeline::WorkerPool::shared(),
+                                                plab::pipeline::RenderPath::automatic, rendered_);
             output = &rendered_;
         }
         SkinDiagnostics diagnostics = work_.diagnostics(*output);

@@ -120,12 +120,24 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
 Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, std::uint32_t frame,
                        const lut::CubeLut* lut, std::span<const std::uint8_t> mask,
                        const plsh::MakeupShape* makeup, WorkerPool& pool, RenderPath path) {
-    if (image.empty()) return image;
+    Image8 output;
+    renderSrgbImageInto(image, uniforms, frame, lut, mask, makeup, pool, path, output);
+    return output;
+}
+
+void renderSrgbImageInto(const Image8& image, const PipelineUniforms& uniforms, std::uint32_t frame,
+                         const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
+                         WorkerPool& pool, RenderPath path, Image8& output) {
+    // Rows read their neighbours (detail, makeup hair), so the picture cannot be graded in place.
+    if (&output == &image) throw std::invalid_argument("renderSrgbImageInto: the output is the image itself");
     // A grade that changes nothing, with no makeup to draw, is a plain copy.
-    if (makeup == nullptr && uniforms.identity == 1) return image;
+    if (image.empty() || (makeup == nullptr && uniforms.identity == 1)) {
+        output = image;
+        return;
+    }
 
     const FrameFields fields = computeFrameFields(image, uniforms, pool);
-    Image8 output(image.width(), image.height());
+    output.resize(image.width(), image.height());
     const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, fields);
     // Four blocks a thread: a thread that starts late or is busy with other work leaves its
     // share to the others instead of holding the frame back.
@@ -138,7 +150,6 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
     } else {
         pool.run(blocks.size(), [&](std::size_t k) { renderRowsReference(job, blocks[k]); });
     }
-    return output;
 }
 
 }  // namespace plab::pipeline

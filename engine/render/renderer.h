@@ -58,6 +58,13 @@ Image8 renderSrgbImage(const Image8& image, const plsh::PipelineUniforms& unifor
                        const lut::CubeLut* lut, std::span<const std::uint8_t> mask,
                        const plsh::MakeupShape* makeup, WorkerPool& pool, RenderPath path);
 
+// The same into output, which takes the image's size and keeps its buffer where that is
+// large enough: a caller rendering frame after frame of one size allocates nothing for the
+// picture. Every byte is written. output must not be image.
+void renderSrgbImageInto(const Image8& image, const plsh::PipelineUniforms& uniforms, std::uint32_t frame,
+                         const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
+                         WorkerPool& pool, RenderPath path, Image8& output);
+
 // Whether RenderPath::automatic can use the vectorised loop on this processor.
 bool fastRenderingAvailable();
 

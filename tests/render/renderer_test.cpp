@@ -332,6 +332,47 @@ TEST(RenderSrgbImage, SameFrameGivesTheSameBytesOnAnyWorkerCount) {
     }
 }
 
+// Rendering into the picture of the frame before gives the bytes of a fresh render, whatever
+// that picture held: through a run of grades (identity, full, LUT only, full with a LUT) and
+// sizes that grow and shrink, on both loops; a picture cannot be its own output.
+TEST(RenderSrgbImageInto, MatchesAFreshRenderWhateverTheOutputHeld) {
+    const lut::CubeLut table = invertingLut();
+    style::Style lutOnlyStyle;
+    lutOnlyStyle.lut = style::StyleLut{"invert.cube", 60, {}};
+    PipelineUniforms fullWithLut = fullGrade();
+    fullWithLut.lutAmount = 0.5f;
+    const struct {
+        const char* name;
+        PipelineUniforms uniforms;
+        const lut::CubeLut* lut;
+    } grades[] = {{"identity", neutralUniforms(), nullptr},
+                  {"full", fullGrade(), nullptr},
+                  {"LUT only", buildUniforms(lutOnlyStyle, {}), &table},
+                  {"full with a LUT", fullWithLut, &table}};
+    const struct {
+        std::int32_t width, height;
+    } sizes[] = {{64, 48}, {64, 48}, {33, 7}, {80, 60}, {1, 1}, {64, 48}};
+    for (const RenderPath path : {RenderPath::automatic, RenderPath::reference}) {
+        Image8 kept(5, 5);
+        std::fill(kept.bytes().begin(), kept.bytes().end(), std::uint8_t{0xA5});
+        std::uint32_t frame = 0;
+        for (const auto& size : sizes) {
+            const Image8 image = testImage(size.width, size.height);
+            for (const auto& grade : grades) {
+                const Image8 fresh = renderSrgbImage(image, grade.uniforms, frame, grade.lut, {}, nullptr, WorkerPool::shared(), path);
+                renderSrgbImageInto(image, grade.uniforms, frame, grade.lut, {}, nullptr, WorkerPool::shared(), path, kept);
+                EXPECT_EQ(kept, fresh) << grade.name << " at " << size.width << "x" << size.height
+                                       << (path == RenderPath::reference ? " on the reference loop" : "");
+                ++frame;
+            }
+        }
+    }
+    Image8 image = testImage(8, 8);
+    EXPECT_THROW(renderSrgbImageInto(image, fullGrade(), 0, nullptr, {}, nullptr, WorkerPool::shared(), RenderPath::automatic,
+                                     image),
+                 std::invalid_argument);
+}
+
 TEST(RenderSrgbImage, ConcurrentRendersGetTheirOwnResults) {
     const PipelineUniforms u = fullGrade();
     const Image8 image = testImage(21, 19);
