@@ -153,6 +153,14 @@ plsh::MakeupShape strongestMakeup(const plab::face::fixtures::SyntheticFaceOptio
     return plab::face::makeMakeupShape(plab::face::fixtures::syntheticFace(face), s);
 }
 
+// Colour_Correct with every entry times 2.5: a table beyond -2..2.
+plab::lut::CubeLut overdrivenLut(const plab::lut::CubeLut& colourCorrect) {
+    plab::lut::CubeLut overdriven = colourCorrect;
+    for (plsh::float3& entry : overdriven.table) entry = entry * 2.5f;
+    overdriven.title = "Colour_Correct times 2.5";
+    return overdriven;
+}
+
 struct Extras {
     const plab::lut::CubeLut* lut = nullptr;
     std::span<const std::uint8_t> mask;
@@ -241,9 +249,7 @@ TEST_F(RenderEquivalence, LutAfterTheGradeWithLateGrain) {
     const plab::lut::CubeLut colourCorrect = testLut("Colour_Correct.cube");
     const plab::lut::CubeLut scaling = testLut("RGB_1_0.5_0.25.cube");
     // Entries beyond -2..2 are interpolated in double, one pixel at a time.
-    plab::lut::CubeLut overdriven = colourCorrect;
-    for (plsh::float3& entry : overdriven.table) entry = entry * 2.5f;
-    overdriven.title = "Colour_Correct times 2.5";
+    const plab::lut::CubeLut overdriven = overdrivenLut(colourCorrect);
     const Image8 photo = crop(astronaut(), 160, 40, 160, 120);
     const Image8 saturated = syntheticPictures(160, 120).front().image;
     const struct {
@@ -336,9 +342,7 @@ TEST_F(RenderEquivalence, MakeupOnFacesOfEveryPoseUnderIdentityAndStyledGrades) 
 TEST_F(RenderEquivalence, LutOnlyGrades) {
     const plab::lut::CubeLut colourCorrect = testLut("Colour_Correct.cube");
     const plab::lut::CubeLut scaling = testLut("RGB_1_0.5_0.25.cube");
-    plab::lut::CubeLut overdriven = colourCorrect;
-    for (plsh::float3& entry : overdriven.table) entry = entry * 2.5f;
-    overdriven.title = "Colour_Correct times 2.5";
+    const plab::lut::CubeLut overdriven = overdrivenLut(colourCorrect);
     std::vector<TestPicture> pictures = syntheticPictures(160, 120);
     pictures.push_back({"photo", crop(astronaut(), 160, 40, 160, 120)});
     pictures.push_back({"photo 9x5", resampled(astronaut(), 9, 5)});
