@@ -139,9 +139,7 @@ void renderSrgbImageInto(const Image8& image, const PipelineUniforms& uniforms, 
     const FrameFields fields = computeFrameFields(image, uniforms, pool);
     output.resize(image.width(), image.height());
     const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, fields);
-    // Four blocks a thread: a thread that starts late or is busy with other work leaves its
-    // share to the others instead of holding the frame back.
-    const std::vector<RowRange> blocks = rowBlocks(image.height(), 4 * pool.concurrency());
+    const std::vector<RowRange> blocks = rowBlocks(image.height(), pool.concurrency());
 
     const bool vectorised = path == RenderPath::automatic && fastRenderingAvailable();
     if (vectorised) {
