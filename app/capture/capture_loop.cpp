@@ -204,12 +204,13 @@ private:
         work_.prepare(working_, step.grade, step.skinPreview, step.autoSerial, now, workResult_);
         const plab::pipeline::Image8* output = &working_;
         if (step.grade.uniforms.identity == 0 || workResult_.makeupShape) {
-            // Into the picture of the frame before: same size, so nothing is allocated.
+            // Into the picture and the scratch of the frame before: same size, so
+            // nothing is allocated.
             plab::pipeline::renderSrgbImageInto(working_, workResult_.renderUniforms, frameCounter_,
                                                 step.grade.lut.get(), workResult_.faceMask,
                                                 workResult_.makeupShape ? &*workResult_.makeupShape : nullptr,
                                                 plab::pipeline::WorkerPool::shared(),
-                                                plab::pipeline::RenderPath::automatic, rendered_);
+                                                plab::pipeline::RenderPath::automatic, rendered_, scratch_);
             output = &rendered_;
         }
         SkinDiagnostics diagnostics = work_.diagnostics(*output);
@@ -274,6 +275,7 @@ private:
     FrameRateWindow fps_;
     plab::pipeline::Image8 working_;
     plab::pipeline::Image8 rendered_;
+    plab::pipeline::RenderScratch scratch_;
     FrameWorkResult workResult_;
     PreviewFramePool frames_;
 };

@@ -149,14 +149,16 @@ private:
 // The colour the effects see: after vignette, exposure and scene white balance, at the
 // pixel's centre, without negative light. An unrotated vignette uses column terms worked
 // out once per frame and a row term per row (the same bits as stagesThreeFour, at a third
-// of its pow calls); any other takes stagesThreeFour itself.
+// of its pow calls); any other takes stagesThreeFour itself. The column terms live in
+// storage the caller keeps between frames.
 class StageFourColours {
 public:
-    StageFourColours(std::int32_t width, std::int32_t height, const PipelineUniforms& u)
+    StageFourColours(std::int32_t width, std::int32_t height, const PipelineUniforms& u, std::vector<float>& columnTerms)
         : u_(u),
           size_{static_cast<float>(width), static_cast<float>(height)},
           shape_(size_, u),
-          split_(u.vignetteAmount != 0.0f && u.vignetteRotation.x == 1.0f && u.vignetteRotation.y == 0.0f) {
+          split_(u.vignetteAmount != 0.0f && u.vignetteRotation.x == 1.0f && u.vignetteRotation.y == 0.0f),
+          columnTerms_(columnTerms) {
         if (!split_) return;
         columnTerms_.resize(static_cast<std::size_t>(width));
         for (std::int32_t x = 0; x < width; ++x) {
@@ -181,7 +183,7 @@ private:
     float2 size_;
     plsh::VignetteShape shape_;
     bool split_;
-    std::vector<float> columnTerms_;
+    std::vector<float>& columnTerms_;
 };
 
 // ---- cells ----------------------------------------------------------------------------------
@@ -190,12 +192,11 @@ private:
 // mid-grey, S·c with S = smoothstep((Y - 0.5)·2). Blocks past the right or bottom edge
 // repeat the last column or row. Sums run row by row, left to right inside a block;
 // pixels under the bound would add exactly +0 and are left out.
+// hot (frame.width flags) and sums (base.width cells) are the block's scratch.
 template <typename Pixels>
 void glowBaseRows(const Pixels& frame, const StageFourColours& stageFour, GridPlanes& base, std::int32_t begin,
-                  std::int32_t end) {
+                  std::int32_t end, std::span<std::uint8_t> hot, std::span<float3> sums) {
     const std::int32_t width = frame.width;
-    std::vector<std::uint8_t> hot(static_cast<std::size_t>(width));
-    std::vector<float3> sums(static_cast<std::size_t>(base.width));
     for (std::int32_t k = begin; k < end; ++k) {
         std::fill(sums.begin(), sums.end(), float3{});
         for (std::int32_t dy = 0; dy < 4; ++dy) {
@@ -273,78 +274,85 @@ void detailCellRows(std::span<const float> luma, std::int32_t width, std::int32_
 
 // ---- blurred fields -------------------------------------------------------------------------
 
-GlowImage gridOfSize(const GridPlanes& planes) {
-    return {planes.width, planes.height, std::vector<float3>(pixelCount(planes.width, planes.height))};
+// field takes the grid's size, keeping its storage where it is large enough.
+void reshapeField(GlowImage& field, const GridPlanes& planes) {
+    field.width = planes.width;
+    field.height = planes.height;
+    field.cells.resize(pixelCount(planes.width, planes.height));
 }
 
 float3* cellRow(GlowImage& image, std::int32_t y) {
     return image.cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
 }
 
-// The cells blurred with sigma, channel c of the grid into channel c of the field; a
-// one-channel grid fills all three. across is the blur's scratch grid.
-GlowImage blurredField(const GridPlanes& cells, float sigma, WorkerPool* pool, GridPlanes& across) {
-    GlowImage field = gridOfSize(cells);
-    const std::vector<float> weights = gaussianWeights(sigma);
+// The cells blurred with sigma into field, channel c of the grid into channel c of the
+// field; a one-channel grid fills all three.
+void blurredField(const GridPlanes& cells, float sigma, WorkerPool* pool, FieldScratch& scratch, GlowImage& field) {
+    reshapeField(field, cells);
+    gaussianWeights(sigma, scratch.weights);
     const bool grey = cells.channels == 1;
-    blurPlanes(cells, weights, pool, across, [&](std::int32_t y, const float* const* rows) {
+    blurPlanes(cells, scratch.weights, pool, scratch.blur, [&](std::int32_t y, const float* const* rows) {
         float3* out = cellRow(field, y);
         for (std::int32_t x = 0; x < field.width; ++x) {
             out[x] = grey ? float3{rows[0][x], rows[0][x], rows[0][x]} : float3{rows[0][x], rows[1][x], rows[2][x]};
         }
     });
-    return field;
 }
 
-GlowImage blurredField(const GridPlanes& cells, float sigma, WorkerPool* pool) {
-    GridPlanes across;
-    return blurredField(cells, sigma, pool, across);
-}
-
-GlowImages glowFromBase(const GridPlanes& base, const GlowSigmas& sigmas, WorkerPool* pool) {
-    GridPlanes across;
-    GlowImages glow;
-    glow.bloom = blurredField(base, sigmas.bloom, pool, across);
-    glow.halation = blurredField(base, sigmas.core, pool, across);
+void glowFromBase(const GridPlanes& base, const GlowSigmas& sigmas, WorkerPool* pool, FieldScratch& scratch,
+                  GlowImages& glow) {
+    blurredField(base, sigmas.bloom, pool, scratch, glow.bloom);
+    blurredField(base, sigmas.core, pool, scratch, glow.halation);
     // A halation wider than the core glow mixes the two: a bright rim with a soft tail.
     if (sigmas.core < sigmas.halation) {
-        const std::vector<float> weights = gaussianWeights(sigmas.halation);
-        blurPlanes(base, weights, pool, across, [&](std::int32_t y, const float* const* rows) {
+        gaussianWeights(sigmas.halation, scratch.weights);
+        blurPlanes(base, scratch.weights, pool, scratch.blur, [&](std::int32_t y, const float* const* rows) {
             float3* out = cellRow(glow.halation, y);
             for (std::int32_t x = 0; x < glow.halation.width; ++x) {
                 out[x] = (out[x] + float3{rows[0][x], rows[1][x], rows[2][x]}) * 0.5f;
             }
         });
     }
-    return glow;
 }
 
 template <typename Pixels>
-GlowImages glowOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool) {
-    GridPlanes base(glowSize(frame.width), glowSize(frame.height), 3);
-    const StageFourColours stageFour(frame.width, frame.height, u);
-    forEachBlock(pool, base.height,
-                 [&](std::int32_t begin, std::int32_t end) { glowBaseRows(frame, stageFour, base, begin, end); });
-    return glowFromBase(base, glowSigmas(u, frame.width), pool);
+void glowOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool, FieldScratch& scratch,
+            GlowImages& glow) {
+    GridPlanes& base = scratch.cells;
+    base.reshape(glowSize(frame.width), glowSize(frame.height), 3);
+    const StageFourColours stageFour(frame.width, frame.height, u, scratch.columnTerms);
+    const auto width = static_cast<std::size_t>(frame.width);
+    const auto cells = static_cast<std::size_t>(base.width);
+    const auto blocks = static_cast<std::size_t>(blockCount(pool, base.height));
+    scratch.hot.resize(blocks * width);
+    scratch.sums.resize(blocks * cells);
+    forEachBlock(pool, base.height, [&](std::int32_t begin, std::int32_t end, std::size_t block) {
+        glowBaseRows(frame, stageFour, base, begin, end, std::span(scratch.hot).subspan(block * width, width),
+                     std::span(scratch.sums).subspan(block * cells, cells));
+    });
+    glowFromBase(base, glowSigmas(u, frame.width), pool, scratch, glow);
 }
 
 template <typename Pixels>
-GlowImage recoveryOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool) {
-    GridPlanes cells(glowSize(frame.width), glowSize(frame.height), 3);
-    const StageFourColours stageFour(frame.width, frame.height, u);
-    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end) {
+void recoveryOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool, FieldScratch& scratch,
+                GlowImage& recovery) {
+    GridPlanes& cells = scratch.cells;
+    cells.reshape(glowSize(frame.width), glowSize(frame.height), 3);
+    const StageFourColours stageFour(frame.width, frame.height, u, scratch.columnTerms);
+    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end, std::size_t) {
         recoveryCellRows(frame, u, stageFour, cells, begin, end);
     });
-    return blurredField(cells, recoverySigma(u, frame.width), pool);
+    blurredField(cells, recoverySigma(u, frame.width), pool, scratch, recovery);
 }
 
-GlowImage detailOf(std::span<const float> luma, std::int32_t width, std::int32_t height, const PipelineUniforms& u,
-                   WorkerPool* pool) {
-    GridPlanes cells(glowSize(width), glowSize(height), 1);
-    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end) {
+void detailOf(std::span<const float> luma, std::int32_t width, std::int32_t height, const PipelineUniforms& u,
+              WorkerPool* pool, FieldScratch& scratch, GlowImage& detail) {
+    GridPlanes& cells = scratch.cells;
+    cells.reshape(glowSize(width), glowSize(height), 1);
+    forEachBlock(pool, cells.height, [&](std::int32_t begin, std::int32_t end, std::size_t) {
         detailCellRows(luma, width, height, cells, begin, end);
     });
-    return blurredField(cells, detailSigma(u, width), pool);
+    blurredField(cells, detailSigma(u, width), pool, scratch, detail);
 }
 
 }  // namespace
@@ -365,47 +373,75 @@ float detailSigma(const PipelineUniforms& uniforms, std::int32_t width) {
 GlowImages computeGlow(std::span<const float3> linear, std::int32_t width, std::int32_t height,
                        const PipelineUniforms& uniforms) {
     checkPlane(linear.size(), width, height);
-    if (linear.empty()) return {};
-    return glowOf(LinearPlanePixels{linear, width, height, LuminanceBound(uniforms)}, uniforms, &WorkerPool::shared());
+    GlowImages glow;
+    if (linear.empty()) return glow;
+    FieldScratch scratch;
+    glowOf(LinearPlanePixels{linear, width, height, LuminanceBound(uniforms)}, uniforms, &WorkerPool::shared(), scratch,
+           glow);
+    return glow;
 }
 
 GlowImage computeRecoveryField(std::span<const float3> linear, std::int32_t width, std::int32_t height,
                                const PipelineUniforms& uniforms) {
     checkPlane(linear.size(), width, height);
-    if (linear.empty()) return {};
-    return recoveryOf(LinearPlanePixels{linear, width, height, LuminanceBound(uniforms)}, uniforms, &WorkerPool::shared());
+    GlowImage recovery;
+    if (linear.empty()) return recovery;
+    FieldScratch scratch;
+    recoveryOf(LinearPlanePixels{linear, width, height, LuminanceBound(uniforms)}, uniforms, &WorkerPool::shared(),
+               scratch, recovery);
+    return recovery;
 }
 
 GlowImage computeDetailField(std::span<const float> luma, std::int32_t width, std::int32_t height,
                              const PipelineUniforms& uniforms) {
     checkPlane(luma.size(), width, height);
-    if (luma.empty()) return {};
-    return detailOf(luma, width, height, uniforms, &WorkerPool::shared());
+    GlowImage detail;
+    if (luma.empty()) return detail;
+    FieldScratch scratch;
+    detailOf(luma, width, height, uniforms, &WorkerPool::shared(), scratch, detail);
+    return detail;
 }
 
 std::vector<float> lumaPlane(const Image8& image, WorkerPool& pool) {
-    std::vector<float> luma(image.pixelCount());
+    std::vector<float> luma;
+    lumaPlane(image, pool, luma);
+    return luma;
+}
+
+void lumaPlane(const Image8& image, WorkerPool& pool, std::vector<float>& luma) {
+    luma.resize(image.pixelCount());
     const auto width = static_cast<std::size_t>(image.width());
-    forEachBlock(&pool, image.height(), [&](std::int32_t begin, std::int32_t end) {
+    forEachBlock(&pool, image.height(), [&](std::int32_t begin, std::int32_t end, std::size_t) {
         for (std::size_t i = static_cast<std::size_t>(begin) * width; i < static_cast<std::size_t>(end) * width; ++i) {
             luma[i] = lumaOfBytes(image.data() + 3 * i);
         }
     });
-    return luma;
 }
 
 FrameFields computeFrameFields(const Image8& image, const PipelineUniforms& u, WorkerPool& pool) {
+    FrameFields fields;
+    computeFrameFields(image, u, pool, fields);
+    return fields;
+}
+
+void computeFrameFields(const Image8& image, const PipelineUniforms& u, WorkerPool& pool, FrameFields& fields) {
     const bool glowWanted = u.bloomAmount > 0.0f || u.halationAmount > 0.0f;
     const bool lumaWanted = u.sharpness != 0.0f || u.textureDetail != 0.0f;
-    FrameFields fields;
-    if (image.empty()) return fields;
-    if (lumaWanted) fields.luma = lumaPlane(image, pool);
+    // A field the grade does not use is left empty, its storage kept for a later frame.
+    fields.glow.bloom.cells.clear();
+    fields.glow.halation.cells.clear();
+    fields.recovery.cells.clear();
+    fields.detailBlur.cells.clear();
+    fields.luma.clear();
+    if (image.empty()) return;
+    if (lumaWanted) lumaPlane(image, pool, fields.luma);
 
     const EncodedImagePixels frame(image, LuminanceBound(u));
-    if (glowWanted) fields.glow = glowOf(frame, u, &pool);
-    if (u.highlightRecovery > 0.0f) fields.recovery = recoveryOf(frame, u, &pool);
-    if (u.textureDetail != 0.0f) fields.detailBlur = detailOf(fields.luma, image.width(), image.height(), u, &pool);
-    return fields;
+    if (glowWanted) glowOf(frame, u, &pool, fields.scratch, fields.glow);
+    if (u.highlightRecovery > 0.0f) recoveryOf(frame, u, &pool, fields.scratch, fields.recovery);
+    if (u.textureDetail != 0.0f) {
+        detailOf(fields.luma, image.width(), image.height(), u, &pool, fields.scratch, fields.detailBlur);
+    }
 }
 
 }  // namespace plab::pipeline

@@ -67,13 +67,19 @@ BilinearTap BilinearTap::at(float2 uv, std::int32_t width, std::int32_t height) 
 }
 
 std::vector<float> gaussianWeights(float sigma) {
+    std::vector<float> weights;
+    gaussianWeights(sigma, weights);
+    return weights;
+}
+
+void gaussianWeights(float sigma, std::vector<float>& weights) {
     // No field needs a kernel anywhere near this wide; the bound only keeps a corrupt sigma
     // from asking for an unbounded kernel. NaN falls to the 0.3 floor.
     constexpr float kLargestSigma = 10000.0f;
     const float s = sigma > 0.3f ? std::min(sigma, kLargestSigma) : 0.3f;
     const auto radius = std::max(static_cast<std::int32_t>(std::ceil(3.0f * s)), 1);
 
-    std::vector<float> weights(static_cast<std::size_t>(radius) + 1);
+    weights.resize(static_cast<std::size_t>(radius) + 1);
     float sides = 0.0f;  // one side of the kernel, w[1] + ... + w[r]
     for (std::int32_t i = 0; i <= radius; ++i) {
         const float d = static_cast<float>(i) / s;
@@ -82,7 +88,6 @@ std::vector<float> gaussianWeights(float sigma) {
     }
     const float total = weights[0] + 2.0f * sides;
     for (float& w : weights) w /= total;
-    return weights;
 }
 
 GlowImage blurPass(const GlowImage& image, std::span<const float> weights, bool horizontal) {
@@ -92,7 +97,8 @@ GlowImage blurPass(const GlowImage& image, std::span<const float> weights, bool 
     GlowImage out{image.width, image.height, std::vector<float3>(image.cells.size())};
     if (horizontal) {
         GridPlanes across(image.width, image.height, 3);
-        blurPlaneRows(planes, weights, across, 0, image.height);
+        std::vector<float> padded(static_cast<std::size_t>(image.width) + 2 * (weights.size() - 1));
+        blurPlaneRows(planes, weights, across, 0, image.height, padded.data());
         for (std::int32_t y = 0; y < image.height; ++y) {
             const float* rows[3] = {across.row(0, y), across.row(1, y), across.row(2, y)};
             storeRow(out, y, rows);
@@ -114,8 +120,8 @@ GlowImage gaussianBlur(const GlowImage& image, float sigma) {
     if (image.empty() || cellCount(image) != image.cells.size()) return image;
     const std::vector<float> weights = gaussianWeights(sigma);
     GlowImage out{image.width, image.height, std::vector<float3>(image.cells.size())};
-    GridPlanes across;
-    blurPlanes(toPlanes(image), weights, nullptr, across, [&](std::int32_t y, const float* const* rows) { storeRow(out, y, rows); });
+    BlurScratch scratch;
+    blurPlanes(toPlanes(image), weights, nullptr, scratch, [&](std::int32_t y, const float* const* rows) { storeRow(out, y, rows); });
     return out;
 }
 

@@ -63,6 +63,9 @@ struct BilinearTap {
 // Sigmas below 0.3 cells count as 0.3, so the kernel always has at least one neighbour.
 std::vector<float> gaussianWeights(float sigma);
 
+// The same into weights, whose storage is kept where it is large enough.
+void gaussianWeights(float sigma, std::vector<float>& weights);
+
 // One separable pass along rows (horizontal) or columns, reading outside the grid as the
 // nearest edge cell.
 GlowImage blurPass(const GlowImage& image, std::span<const float> weights, bool horizontal);

@@ -40,21 +40,27 @@ LUMETRA_BLUR_CLONES void addPair(float* __restrict out, const float* __restrict 
 GridPlanes::GridPlanes(std::int32_t gridWidth, std::int32_t gridHeight, std::size_t channelCount)
     : width(gridWidth), height(gridHeight), channels(channelCount), values(channelCount * planeSize()) {}
 
+void GridPlanes::reshape(std::int32_t gridWidth, std::int32_t gridHeight, std::size_t channelCount) {
+    width = gridWidth;
+    height = gridHeight;
+    channels = channelCount;
+    values.resize(channelCount * planeSize());
+}
+
 void blurPlaneRows(const GridPlanes& in, std::span<const float> weights, GridPlanes& out, std::int32_t begin,
-                   std::int32_t end) {
+                   std::int32_t end, float* padded) {
     const auto radius = static_cast<std::ptrdiff_t>(weights.size()) - 1;
     const auto width = static_cast<std::ptrdiff_t>(in.width);
     // One row padded with copies of its edge cells on both sides, so the sums below need
     // no bounds checks and vectorise.
-    std::vector<float> padded(static_cast<std::size_t>(width + 2 * radius));
     for (std::size_t c = 0; c < in.channels; ++c) {
         for (std::int32_t y = begin; y < end; ++y) {
             const float* source = in.row(c, y);
-            std::fill(padded.begin(), padded.begin() + radius, source[0]);
-            std::copy(source, source + width, padded.begin() + radius);
-            std::fill(padded.begin() + radius + width, padded.end(), source[width - 1]);
+            std::fill(padded, padded + radius, source[0]);
+            std::copy(source, source + width, padded + radius);
+            std::fill(padded + radius + width, padded + width + 2 * radius, source[width - 1]);
 
-            const float* centre = padded.data() + radius;
+            const float* centre = padded + radius;
             float* row = out.row(c, y);
             // w[0]*in(x) first, then w[i]*(in(x - i) + in(x + i)) for i = 1, 2, ... added one
             // at a time: the order blurPass defines, so the rounding is the same.

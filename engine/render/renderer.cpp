@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <stdexcept>
 
@@ -18,7 +19,22 @@ using plsh::PipelineUniforms;
 
 namespace {
 
-constexpr std::int32_t kMaxWorkers = 16;
+// A frame's row blocks, without allocating.
+struct RowBlocks {
+    std::array<RowRange, kMaxRowBlocks> blocks{};
+    std::size_t count = 0;
+};
+
+RowBlocks splitRows(std::int32_t height, std::int32_t workers) {
+    const std::int32_t n = std::clamp(workers, 1, kMaxRowBlocks);
+    RowBlocks split;
+    if (height <= 0) return split;
+    const std::int32_t rows = (height + n - 1) / n;
+    for (std::int32_t k = 0; k < n && k * rows < height; ++k) {
+        split.blocks[split.count++] = {k * rows, std::min((k + 1) * rows, height)};
+    }
+    return split;
+}
 
 // ---- the vectorised loop's view of a frame ------------------------------------------------
 
@@ -95,14 +111,8 @@ bool fastRenderingAvailable() {
 }
 
 std::vector<RowRange> rowBlocks(std::int32_t height, std::int32_t workers) {
-    const std::int32_t n = std::clamp(workers, 1, kMaxWorkers);
-    std::vector<RowRange> blocks;
-    if (height <= 0) return blocks;
-    const std::int32_t rows = (height + n - 1) / n;
-    for (std::int32_t k = 0; k < n && k * rows < height; ++k) {
-        blocks.push_back({k * rows, std::min((k + 1) * rows, height)});
-    }
-    return blocks;
+    const RowBlocks split = splitRows(height, workers);
+    return {split.blocks.begin(), split.blocks.begin() + static_cast<std::ptrdiff_t>(split.count)};
 }
 
 Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, std::uint32_t frame,
@@ -128,6 +138,13 @@ Image8 renderSrgbImage(const Image8& image, const PipelineUniforms& uniforms, st
 void renderSrgbImageInto(const Image8& image, const PipelineUniforms& uniforms, std::uint32_t frame,
                          const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
                          WorkerPool& pool, RenderPath path, Image8& output) {
+    RenderScratch scratch;
+    renderSrgbImageInto(image, uniforms, frame, lut, mask, makeup, pool, path, output, scratch);
+}
+
+void renderSrgbImageInto(const Image8& image, const PipelineUniforms& uniforms, std::uint32_t frame,
+                         const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
+                         WorkerPool& pool, RenderPath path, Image8& output, RenderScratch& scratch) {
     // Rows read their neighbours (detail, makeup hair), so the picture cannot be graded in place.
     if (&output == &image) throw std::invalid_argument("renderSrgbImageInto: the output is the image itself");
     // A grade that changes nothing, with no makeup to draw, is a plain copy.
@@ -136,17 +153,20 @@ void renderSrgbImageInto(const Image8& image, const PipelineUniforms& uniforms, 
         return;
     }
 
-    const FrameFields fields = computeFrameFields(image, uniforms, pool);
+    computeFrameFields(image, uniforms, pool, scratch.fields);
     output.resize(image.width(), image.height());
-    const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, fields);
-    const std::vector<RowRange> blocks = rowBlocks(image.height(), pool.concurrency());
+    const FrameJob job = makeFrameJob(image, output, uniforms, frame, lut, mask, makeup, scratch.fields);
+    const RowBlocks split = splitRows(image.height(), pool.concurrency());
+    const auto& blocks = split.blocks;
 
     const bool vectorised = path == RenderPath::automatic && fastRenderingAvailable();
     if (vectorised) {
         const fast::FastFrame fastFrame = fastFrameOf(job);
-        pool.run(blocks.size(), [&](std::size_t k) { fast::renderRowsAvx2(fastFrame, blocks[k].begin, blocks[k].end); });
+        pool.run(split.count, [&](std::size_t k) {
+            fast::renderRowsAvx2(fastFrame, blocks[k].begin, blocks[k].end, scratch.rows[k]);
+        });
     } else {
-        pool.run(blocks.size(), [&](std::size_t k) { renderRowsReference(job, blocks[k]); });
+        pool.run(split.count, [&](std::size_t k) { renderRowsReference(job, blocks[k]); });
     }
 }
 

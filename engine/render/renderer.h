@@ -9,6 +9,8 @@
 
 #include "engine/chain/uniforms.h"
 #include "engine/image/image8.h"
+#include "engine/render/fields.h"
+#include "engine/render/row_scratch.h"
 
 namespace plsh {
 // Only passed through to the makeup pass: the name of the type is all that is needed here.
@@ -23,6 +25,17 @@ namespace plab::pipeline {
 
 class WorkerPool;
 
+// Frames are shared out over at most this many row blocks.
+constexpr std::int32_t kMaxRowBlocks = 16;
+
+// What a render works in besides its output: the effect fields with their grids, and the
+// row loop's scratch of every row block. A caller rendering frame after frame keeps one,
+// so that frames of one size allocate nothing once the first is done.
+struct RenderScratch {
+    FrameFields fields;
+    fast::RowScratch rows[kMaxRowBlocks];
+};
+
 // Rows [begin, end) of a frame.
 struct RowRange {
     std::int32_t begin = 0;
@@ -31,7 +44,7 @@ struct RowRange {
     friend bool operator==(const RowRange&, const RowRange&) = default;
 };
 
-// How a frame's rows are shared out: workers is clamped to 1..16, every block but the last
+// How a frame's rows are shared out: workers is clamped to 1..kMaxRowBlocks, every block but the last
 // holds ceil(height / workers) rows, and blocks that would be empty are left out.
 std::vector<RowRange> rowBlocks(std::int32_t height, std::int32_t workers);
 
@@ -64,6 +77,11 @@ Image8 renderSrgbImage(const Image8& image, const plsh::PipelineUniforms& unifor
 void renderSrgbImageInto(const Image8& image, const plsh::PipelineUniforms& uniforms, std::uint32_t frame,
                          const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
                          WorkerPool& pool, RenderPath path, Image8& output);
+
+// The same in scratch kept from frame to frame: then frames of one size allocate nothing.
+void renderSrgbImageInto(const Image8& image, const plsh::PipelineUniforms& uniforms, std::uint32_t frame,
+                         const lut::CubeLut* lut, std::span<const std::uint8_t> mask, const plsh::MakeupShape* makeup,
+                         WorkerPool& pool, RenderPath path, Image8& output, RenderScratch& scratch);
 
 // Whether RenderPath::automatic can use the vectorised loop on this processor.
 bool fastRenderingAvailable();

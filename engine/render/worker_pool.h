@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -53,7 +52,9 @@ private:
     std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable batchFinished_;
-    std::deque<Batch*> pending_;  // batches with tasks nobody has claimed yet
+    // Batches with tasks nobody has claimed yet, oldest first; a vector, as it keeps its
+    // storage when emptied: a batch then costs no allocation.
+    std::vector<Batch*> pending_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
     ThreadPlacement placement_;  // guarded by mutex_

@@ -332,9 +332,10 @@ TEST(RenderSrgbImage, SameFrameGivesTheSameBytesOnAnyWorkerCount) {
     }
 }
 
-// Rendering into the picture of the frame before gives the bytes of a fresh render, whatever
-// that picture held: through a run of grades (identity, full, LUT only, full with a LUT) and
-// sizes that grow and shrink, on both loops; a picture cannot be its own output.
+// Rendering into the picture and the scratch of the frame before gives the bytes of a
+// fresh render, whatever they held: through a run of grades (identity, full, LUT only, full
+// with a LUT), so that fields one grade built are stale for the next, and sizes that grow
+// and shrink, on both loops; a picture cannot be its own output.
 TEST(RenderSrgbImageInto, MatchesAFreshRenderWhateverTheOutputHeld) {
     const lut::CubeLut table = invertingLut();
     style::Style lutOnlyStyle;
@@ -355,12 +356,14 @@ TEST(RenderSrgbImageInto, MatchesAFreshRenderWhateverTheOutputHeld) {
     for (const RenderPath path : {RenderPath::automatic, RenderPath::reference}) {
         Image8 kept(5, 5);
         std::fill(kept.bytes().begin(), kept.bytes().end(), std::uint8_t{0xA5});
+        RenderScratch keptScratch;
         std::uint32_t frame = 0;
         for (const auto& size : sizes) {
             const Image8 image = testImage(size.width, size.height);
             for (const auto& grade : grades) {
                 const Image8 fresh = renderSrgbImage(image, grade.uniforms, frame, grade.lut, {}, nullptr, WorkerPool::shared(), path);
-                renderSrgbImageInto(image, grade.uniforms, frame, grade.lut, {}, nullptr, WorkerPool::shared(), path, kept);
+                renderSrgbImageInto(image, grade.uniforms, frame, grade.lut, {}, nullptr, WorkerPool::shared(), path, kept,
+                                    keptScratch);
                 EXPECT_EQ(kept, fresh) << grade.name << " at " << size.width << "x" << size.height
                                        << (path == RenderPath::reference ? " on the reference loop" : "");
                 ++frame;

@@ -9,6 +9,7 @@
 // reference loop (the double-precision LUT lookup, hair detail) come in as plain function
 // pointers.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/chain/uniforms.h"
@@ -72,8 +73,17 @@ struct FastFrame {
     float (*hairDetail)(const void* context, std::int32_t x, std::int32_t y) = nullptr;
 };
 
+// Scratch memory of the row loop for one block of rows (engine/render/row_scratch.h),
+// kept by the caller from frame to frame: the n-th request after restartRowScratch() gets
+// the block the n-th request of the frame before got, replaced only when too small. So
+// rows of one width allocate nothing after the first frame. Blocks are aligned as
+// operator new aligns them and stay valid until the next restartRowScratch().
+struct RowScratch;
+void restartRowScratch(RowScratch& scratch);
+void* rowScratch(RowScratch& scratch, std::size_t bytes);
+
 // Grades rows [firstRow, endRow) of the frame into frame.output. Call only when the
 // processor has AVX2 and FMA.
-void renderRowsAvx2(const FastFrame& frame, std::int32_t firstRow, std::int32_t endRow);
+void renderRowsAvx2(const FastFrame& frame, std::int32_t firstRow, std::int32_t endRow, RowScratch& scratch);
 
 }  // namespace plab::pipeline::fast

@@ -30,12 +30,13 @@ using plsh::fast::vm;
 using plsh::fast::V3;
 using plsh::fast::splat;
 
-// Scratch memory owned by one call, released on return.
+// Scratch memory of one call, from the block's row scratch: kept for the next frame, so
+// that rows of one width allocate nothing once the first frame is done.
 template <typename T>
 class Buffer {
 public:
-    explicit Buffer(std::int64_t count) : data_(new T[static_cast<std::size_t>(count)]) {}
-    ~Buffer() { delete[] data_; }
+    Buffer(RowScratch& scratch, std::int64_t count)
+        : data_(static_cast<T*>(rowScratch(scratch, static_cast<std::size_t>(count) * sizeof(T)))) {}
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     T* get() const { return data_; }
@@ -106,7 +107,8 @@ void storePixelBytes(std::uint8_t* out, ir r, ir g, ir b) {
 // load and one lane permutation per register replace a gather.
 class ColumnIndex {
 public:
-    explicit ColumnIndex(std::int32_t paddedWidth) : bases_(paddedWidth / kRegisterLanes), offsets_(paddedWidth) {}
+    ColumnIndex(RowScratch& scratch, std::int32_t paddedWidth)
+        : bases_(scratch, paddedWidth / kRegisterLanes), offsets_(scratch, paddedWidth) {}
 
     // Columns are set in order, from 0.
     void set(std::int32_t x, std::int32_t index) {
@@ -148,7 +150,7 @@ struct Block {
 
 class RowRenderer {
 public:
-    explicit RowRenderer(const FastFrame& frame);
+    RowRenderer(const FastFrame& frame, RowScratch& scratch);
     void renderRow(std::int32_t y);
     void renderLutRow(std::int32_t y);
 
@@ -203,7 +205,7 @@ private:
     vf grainSy_ = splat(0.0f);
 };
 
-RowRenderer::RowRenderer(const FastFrame& frame)
+RowRenderer::RowRenderer(const FastFrame& frame, RowScratch& scratch)
     : frame_(frame),
       width_(frame.width),
       paddedWidth_((frame.width + kLanes - 1) / kLanes * kLanes),
@@ -214,20 +216,20 @@ RowRenderer::RowRenderer(const FastFrame& frame)
                                         frame.bloom != nullptr && frame.halation != nullptr, frame.recovery != nullptr,
                                         !frame.grainLate && frame.grainOn)),
       fields_(frame.bloom != nullptr || frame.recovery != nullptr || frame.detailBlur != nullptr),
-      fieldLeft_(paddedWidth_),
-      fieldRight_(paddedWidth_),
-      fieldWeights_(paddedWidth_),
-      fieldRows_(fields_ ? FieldRows::kMaxChannels * static_cast<std::int64_t>(rowCells_) : 1),
-      vignetteColumns_(paddedWidth_),
+      fieldLeft_(scratch, paddedWidth_),
+      fieldRight_(scratch, paddedWidth_),
+      fieldWeights_(scratch, paddedWidth_),
+      fieldRows_(scratch, fields_ ? FieldRows::kMaxChannels * static_cast<std::int64_t>(rowCells_) : 1),
+      vignetteColumns_(scratch, paddedWidth_),
       grainStreams_(plsh::fast::grainStreams(frame.grainSeed)),
-      grainColumns_(paddedWidth_),
-      grainWeights_(paddedWidth_),
+      grainColumns_(scratch, paddedWidth_),
+      grainWeights_(scratch, paddedWidth_),
       // Lattice columns up to the last lane of the last block, the right-hand neighbour
       // and an eight-wide window from there, rounded up to whole vectors.
       latticeColumns_(frame.grainOn ? (static_cast<std::int32_t>(static_cast<float>(paddedWidth_) / frame.grainCell) + 2 +
                                        2 * kLanes) / kLanes * kLanes
                                     : 0),
-      lattice_(frame.grainOn ? 2 * static_cast<std::int64_t>(latticeColumns_) : 1),
+      lattice_(scratch, frame.grainOn ? 2 * static_cast<std::int64_t>(latticeColumns_) : 1),
       latticeTop_(lattice_.get()),
       latticeBottom_(lattice_.get() + latticeColumns_) {
     const float size = static_cast<float>(width_);
@@ -747,9 +749,10 @@ void RowRenderer::renderRow(std::int32_t y) {
 
 }  // namespace
 
-void renderRowsAvx2(const FastFrame& frame, std::int32_t firstRow, std::int32_t endRow) {
+void renderRowsAvx2(const FastFrame& frame, std::int32_t firstRow, std::int32_t endRow, RowScratch& scratch) {
     if (frame.width <= 0 || firstRow >= endRow) return;
-    RowRenderer renderer(frame);
+    restartRowScratch(scratch);
+    RowRenderer renderer(frame, scratch);
     if (frame.lutOnly) {
         for (std::int32_t y = firstRow; y < endRow; ++y) renderer.renderLutRow(y);
         return;
