@@ -116,12 +116,17 @@ void CameraCapture::startAuto() {
 }
 
 CameraState CameraCapture::snapshot() {
+    CameraState copy;
+    snapshotInto(copy);
+    return copy;
+}
+
+void CameraCapture::snapshotInto(CameraState& state) {
     SharedCapture& s = *impl_->shared;
     std::lock_guard lock(s.mutex);
     s.notifyPosted = false;
-    CameraState copy = s.state;
+    state = s.state;
     s.state.autoResult.reset();
-    return copy;
 }
 
 }  // namespace lumetra

@@ -36,6 +36,7 @@ public:
     void setSkinPreview(SkinPreview preview) override;
     void startAuto() override;
     CameraState snapshot() override;
+    void snapshotInto(CameraState& state) override;
     PreviewGrade grade() const override;
 
 private:

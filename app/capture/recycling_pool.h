@@ -2,10 +2,13 @@
 // Frame buffers that come back when the last reader lets go of them. The capture path hands
 // out large buffers (converted camera frames, published preview frames) as shared pointers
 // to immutable objects; once every holder has released one, its memory returns here and the
-// next frame reuses it, so steady streaming allocates no frame buffers.
+// next frame reuses it, so steady streaming allocates no frame buffers. The shared
+// pointers' control blocks are recycled the same way, so sharing allocates nothing either.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -32,7 +35,8 @@ public:
     // Shares a filled buffer read-only; it comes back to the pool when the last pointer goes.
     // The pool may be destroyed first: late buffers are then simply freed.
     std::shared_ptr<const T> share(std::unique_ptr<T> item) {
-        return std::shared_ptr<const T>(item.release(), Recycler{std::weak_ptr<FreeList>(free_)});
+        return std::shared_ptr<const T>(item.release(), Recycler{std::weak_ptr<FreeList>(free_)},
+                                        BlockAllocator<T>{free_});
     }
 
     std::size_t freeCount() const {
@@ -41,10 +45,68 @@ public:
     }
 
 private:
+    static constexpr std::size_t kMaxSpares = 4;
+    static constexpr std::size_t kMaxBlocks = 8;
+
     // Its mutex is a leaf: held only to move one pointer, never while calling anything.
     struct FreeList {
+        FreeList() {
+            items.reserve(kMaxSpares);
+            blocks.reserve(kMaxBlocks);
+        }
+        ~FreeList() {
+            for (void* block : blocks) ::operator delete(block);
+        }
+        FreeList(const FreeList&) = delete;
+        FreeList& operator=(const FreeList&) = delete;
+
         mutable std::mutex mutex;
         std::vector<std::unique_ptr<T>> items;
+        std::vector<void*> blocks;  // spare control blocks, all of blockSize bytes
+        std::size_t blockSize = 0;
+    };
+
+    // Allocates the shared pointers' control blocks from the free list's spares. Each block
+    // holds its allocator, so the list lives as long as the last shared buffer's block.
+    template <class U>
+    struct BlockAllocator {
+        using value_type = U;
+        std::shared_ptr<FreeList> list;
+
+        BlockAllocator(std::shared_ptr<FreeList> l) : list(std::move(l)) {}
+        template <class V>
+        BlockAllocator(const BlockAllocator<V>& other) : list(other.list) {}
+
+        U* allocate(std::size_t n) {
+            const std::size_t bytes = n * sizeof(U);
+            {
+                std::lock_guard lock(list->mutex);
+                if (bytes == list->blockSize && !list->blocks.empty()) {
+                    void* block = list->blocks.back();
+                    list->blocks.pop_back();
+                    return static_cast<U*>(block);
+                }
+            }
+            return static_cast<U*>(::operator new(bytes));
+        }
+
+        void deallocate(U* p, std::size_t n) {
+            const std::size_t bytes = n * sizeof(U);
+            {
+                std::lock_guard lock(list->mutex);
+                if (list->blockSize == 0) list->blockSize = bytes;
+                if (bytes == list->blockSize && list->blocks.size() < kMaxBlocks) {
+                    list->blocks.push_back(p);
+                    return;
+                }
+            }
+            ::operator delete(p);
+        }
+
+        template <class V>
+        bool operator==(const BlockAllocator<V>& other) const {
+            return list == other.list;
+        }
     };
 
     struct Recycler {
@@ -59,7 +121,6 @@ private:
         }
     };
 
-    static constexpr std::size_t kMaxSpares = 4;
     std::shared_ptr<FreeList> free_;
 };
 

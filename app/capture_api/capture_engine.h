@@ -27,6 +27,9 @@ public:
     virtual void startAuto() = 0;
     // The published state; also answers the pending notification.
     virtual CameraState snapshot() = 0;
+    // The same into state, reusing its storage: a window that keeps one state and reads
+    // every frame into it allocates nothing for it.
+    virtual void snapshotInto(CameraState& state) { state = snapshot(); }
     // The grade the next frame will be rendered with.
     virtual PreviewGrade grade() const = 0;
 };

@@ -13,10 +13,18 @@ BitmapSize detectionBitmapSize(std::int32_t imageWidth, std::int32_t imageHeight
 }
 
 std::optional<GreyBitmap> detectionBitmap(const plab::pipeline::Image8& image) {
-    if (image.empty()) return std::nullopt;
+    GreyBitmap bitmap;
+    if (!detectionBitmap(image, bitmap)) return std::nullopt;
+    return bitmap;
+}
+
+bool detectionBitmap(const plab::pipeline::Image8& image, GreyBitmap& bitmap) {
+    if (image.empty()) return false;
     const BitmapSize size = detectionBitmapSize(image.width(), image.height());
-    if (size.width < kDetectionMinSide || size.height < kDetectionMinSide) return std::nullopt;
-    GreyBitmap bitmap{size.width, size.height, std::vector<std::uint8_t>(std::size_t(size.width) * size.height)};
+    if (size.width < kDetectionMinSide || size.height < kDetectionMinSide) return false;
+    bitmap.width = size.width;
+    bitmap.height = size.height;
+    bitmap.pixels.resize(std::size_t(size.width) * size.height);
     std::uint8_t* out = bitmap.pixels.data();
     for (std::int32_t i = 0; i < size.height; ++i) {
         const std::int64_t sourceRow = std::int64_t{i} * image.height() / size.height;
@@ -26,7 +34,7 @@ std::optional<GreyBitmap> detectionBitmap(const plab::pipeline::Image8& image) {
             *out++ = static_cast<std::uint8_t>((77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8);
         }
     }
-    return bitmap;
+    return true;
 }
 
 std::optional<ChosenFace> largestFace(std::span<const BitmapFace> faces, std::int32_t imageWidth,

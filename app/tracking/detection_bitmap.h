@@ -41,6 +41,9 @@ BitmapSize detectionBitmapSize(std::int32_t imageWidth, std::int32_t imageHeight
 // pixel buffer is shorter than its size says.
 std::optional<GreyBitmap> detectionBitmap(const plab::pipeline::Image8& image);
 
+// The same into bitmap, reusing its storage; false, and bitmap unchanged, when refused.
+bool detectionBitmap(const plab::pipeline::Image8& image, GreyBitmap& bitmap);
+
 // A face rectangle as the detector reports it, in bitmap pixels; readable = false for one
 // whose numbers could not be turned into a rectangle (the detector gave no finite box).
 struct BitmapFace {

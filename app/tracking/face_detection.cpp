@@ -54,10 +54,14 @@ public:
         return Progress::cancelled;
     }
 
-    void submit(GreyBitmap bitmap, std::uint64_t id) {
+    // Takes the bitmap by swapping: the caller gets back a bitmap of an earlier job to fill
+    // next time, so the bitmaps go round without being allocated again.
+    void submit(GreyBitmap& bitmap, std::uint64_t id) {
         {
             std::lock_guard lock(mutex_);
-            job_ = Job{std::move(bitmap), id};
+            std::swap(job_.bitmap, bitmap);
+            job_.id = id;
+            jobWaiting_ = true;
         }
         changed_.notify_all();
     }
@@ -74,21 +78,21 @@ public:
         }
         outcome_.reset();  // an answer to an older, abandoned job
         if (!cancel) return Progress::running;
-        if (job_ && job_->id == id) job_.reset();
+        if (jobWaiting_ && job_.id == id) jobWaiting_ = false;
         return Progress::cancelled;
     }
 
     // Forgets the waiting job and any answer; a running job's answer will be dropped.
     void cancel() {
         std::lock_guard lock(mutex_);
-        job_.reset();
+        jobWaiting_ = false;
         outcome_.reset();
     }
 
     bool waitUntilIdle(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit, [&] {
-            return creation_ == Creation::failed || stop_ || (creation_ == Creation::ready && !job_ && !busy_);
+            return creation_ == Creation::failed || stop_ || (creation_ == Creation::ready && !jobWaiting_ && !busy_);
         });
     }
 
@@ -120,14 +124,14 @@ private:
         changed_.notify_all();
         if (!network) return;
 
+        Job job;  // the bitmap last detected on goes back to the job's place for reuse
         for (;;) {
-            Job job;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || job_; });
+                changed_.wait(lock, [&] { return stop_ || jobWaiting_; });
                 if (stop_) return;
-                job = std::move(*job_);
-                job_.reset();
+                std::swap(job, job_);
+                jobWaiting_ = false;
                 busy_ = true;
             }
             Outcome outcome{job.id, false, {}};
@@ -149,7 +153,8 @@ private:
     std::condition_variable changed_;
     bool stop_ = false;
     Creation creation_ = Creation::pending;
-    std::optional<Job> job_;
+    Job job_;  // waiting while jobWaiting_
+    bool jobWaiting_ = false;
     bool busy_ = false;
     std::optional<Outcome> outcome_;
     std::thread thread_;  // last: it starts running in the constructor
@@ -187,6 +192,7 @@ struct FaceDetection::Impl {
     std::optional<std::uint64_t> inFlight;
     std::uint64_t lastId = 0;
     std::vector<BitmapFace> faces;
+    GreyBitmap bitmap;  // filled for the next detection; swapped with the worker's
 };
 
 FaceDetection::FaceDetection(FaceDetectorFactory factory) : factory_(std::move(factory)) {}
@@ -243,11 +249,10 @@ std::optional<FaceBox> FaceDetection::update(const plab::pipeline::Image8& image
     if (now >= d.nextAt) {
         d.startedAt = now;
         d.nextAt = now + kStartSpacing;
-        std::optional<GreyBitmap> bitmap = detectionBitmap(image);
-        if (bitmap) {
-            d.bitmapSize = {bitmap->width, bitmap->height};
+        if (detectionBitmap(image, d.bitmap)) {
+            d.bitmapSize = {d.bitmap.width, d.bitmap.height};
             d.inFlight = ++d.lastId;
-            d.worker.submit(std::move(*bitmap), *d.inFlight);
+            d.worker.submit(d.bitmap, *d.inFlight);
         } else {
             d.detectFailed = true;  // too small to hold a face the detector could find
         }

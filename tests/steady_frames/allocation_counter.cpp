@@ -14,8 +14,17 @@ std::atomic<bool> counting{false};
 std::atomic<std::int64_t> allocations{0};
 std::atomic<std::size_t> sizes[lumetra::testing::AllocationWindow::kSizesKept];
 
+}  // namespace
+
+// Called for every counted allocation: a place for a debugger to stop and show where an
+// unexpected allocation comes from (break lumetraCountedAllocation).
+extern "C" [[gnu::noinline]] void lumetraCountedAllocation(std::size_t size) { asm volatile("" ::"r"(size)); }
+
+namespace {
+
 void note(std::size_t size) {
     if (!counting.load(std::memory_order_relaxed)) return;
+    lumetraCountedAllocation(size);
     const std::int64_t k = allocations.fetch_add(1, std::memory_order_relaxed);
     if (k < static_cast<std::int64_t>(lumetra::testing::AllocationWindow::kSizesKept)) {
         sizes[k].store(size, std::memory_order_relaxed);
@@ -86,7 +95,9 @@ AllocationWindow::AllocationWindow() {
     counting.store(true);
 }
 
-AllocationWindow::~AllocationWindow() { counting.store(false); }
+AllocationWindow::~AllocationWindow() { close(); }
+
+void AllocationWindow::close() { counting.store(false); }
 
 std::int64_t AllocationWindow::count() const { return allocations.load(); }
 

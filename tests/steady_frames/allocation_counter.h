@@ -12,6 +12,8 @@ class AllocationWindow {
 public:
     AllocationWindow();   // starts counting
     ~AllocationWindow();  // stops
+    // Stops counting before the window ends, so that reporting its figures is not counted.
+    void close();
     AllocationWindow(const AllocationWindow&) = delete;
     AllocationWindow& operator=(const AllocationWindow&) = delete;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/files/builtin_styles.h"
@@ -17,6 +18,8 @@
 #include "engine/render/worker_pool.h"
 #include "tests/steady_frames/allocation_counter.h"
 #include "tests/support/synthetic_face.h"
+#include "tests/capture/capture_harness.h"
+#include "app/capture_api/preview_grade.h"
 
 namespace plab::pipeline {
 namespace {
@@ -39,6 +42,9 @@ Image8 testFrame(std::int32_t width, std::int32_t height) {
     return image;
 }
 
+}  // namespace
+
+std::string sizesOf(const AllocationWindow& window);
 std::string sizesOf(const AllocationWindow& window) {
     std::ostringstream text;
     for (std::size_t k = 0; k < AllocationWindow::kSizesKept && k < static_cast<std::size_t>(window.count()); ++k) {
@@ -46,6 +52,8 @@ std::string sizesOf(const AllocationWindow& window) {
     }
     return text.str();
 }
+
+namespace {
 
 TEST(AllocationCounter, SeesAllocationsOfEveryThreadAndOnlyInsideTheWindow) {
     std::vector<int> reserved;
@@ -132,6 +140,7 @@ TEST(SteadyFrames, FramesOfOneSizeAllocateNothingOnceTheFirstIsDone) {
         render(0);  // the first frame sizes everything
         AllocationWindow window;
         for (int frame = 1; frame <= c.frames; ++frame) render(static_cast<std::uint32_t>(frame));
+        window.close();
         EXPECT_EQ(window.count(), 0) << c.name << ": allocations of " << sizesOf(window) << " bytes";
     }
 }
@@ -155,6 +164,7 @@ TEST(SteadyFrames, AfterASizeChangeTheNextFramesAllocateNothing) {
         render(0);
         AllocationWindow window;
         for (std::uint32_t frame = 1; frame <= 10; ++frame) render(frame);
+        window.close();
         EXPECT_EQ(window.count(), 0) << size.width << "x" << size.height << ": allocations of " << sizesOf(window)
                                      << " bytes";
     }
@@ -162,3 +172,67 @@ TEST(SteadyFrames, AfterASizeChangeTheNextFramesAllocateNothing) {
 
 }  // namespace
 }  // namespace plab::pipeline
+
+namespace lumetra {
+namespace {
+
+using lumetra::testing::AllocationWindow;
+using namespace std::chrono_literals;
+
+// Face networks that never find a face and allocate nothing doing so (the scripted ones of
+// the other tests keep a log of every call).
+struct NoFaceDetector : FaceDetectorNetwork {
+    std::vector<BitmapFace> detect(const GreyBitmap&) override { return {}; }
+};
+
+struct NoFaceLandmarker : LandmarkerRuntime {
+    std::optional<NormalisedFaces> detect(const std::uint8_t*, std::int32_t, std::int32_t) override {
+        return std::nullopt;
+    }
+};
+
+CaptureOptions quietFaceNetworks() {
+    CaptureOptions options = testing::CaptureHarness::shortStall();
+    options.faceDetector = [] { return std::make_unique<NoFaceDetector>(); };
+    options.landmarker = [] { return std::make_unique<NoFaceLandmarker>(); };
+    return options;
+}
+
+// The live engine on a scripted 1280x720 YUYV camera at its own pace: converting, fitting,
+// grading, face work and publishing frame after frame allocate nothing once warm.
+TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
+    const struct {
+        const char* name;
+        int style;
+    } cases[] = {{"style 200", 200}, {"style 204 (skin and makeup)", 204}};
+    for (const auto& c : cases) {
+        testing::CaptureHarness h({testing::camera("a", {testing::nativeType(PixelFormat::yuyv, 1280, 720)})},
+                                  quietFaceNetworks());
+        const LoadedStyle loaded = loadBuiltinStyle(c.style);
+        h.capture->setGrade(makePreviewGrade(loaded.document.style, {}, loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}), loaded.lut));
+        h.waitForLive();
+        // Read as a window reads: a snapshot into the kept state after each notification,
+        // which asks for the next one. Frames that come in between are folded into one.
+        CameraState state;
+        const auto waitForFrames = [&](int frames) {
+            const int until = h.notifications() + frames;
+            int seen = h.notifications();
+            while (seen < until) {
+                if (h.notifications() != seen) {
+                    seen = h.notifications();
+                    h.capture->snapshotInto(state);
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        };
+        // Long enough for a few face detections: their bitmaps go round three places.
+        waitForFrames(60);
+        AllocationWindow window;
+        waitForFrames(100);
+        window.close();
+        EXPECT_EQ(window.count(), 0) << c.name << ": " << window.count() << " allocations, of " << plab::pipeline::sizesOf(window) << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace lumetra
