@@ -291,6 +291,10 @@ int liveCommand(std::vector<std::string> arguments) {
     if (!chosenCameras.empty()) capture->refresh(chosenCameras.front());
 
     std::string lastLine;
+    // Read every frame into one kept state, and the status line worked out again only when
+    // the status changes: a run of hours allocates nothing per frame here.
+    CameraState state;
+    std::optional<std::pair<CaptureStatus, std::int32_t>> lastStatus;
     int exitCode = kExitOk;
     std::string failure;
     bool modeAsked = false;
@@ -302,16 +306,19 @@ int liveCommand(std::vector<std::string> arguments) {
             if (shared.enough) break;
         }
         if (timeLimit.count() > 0 && std::chrono::steady_clock::now() - started >= timeLimit) break;
-        const CameraState state = capture->snapshot();
+        capture->snapshotInto(state);
         // The end of a stream is the normal end of the run, not a camera failure; a stream that
         // could not be opened or read leaves its reason in the log.
         if (state.status == CaptureStatus::failed && source.stream && state.error == kStreamEnded) {
             break;
         }
-        const std::string line = ui::captureStatusLine(state.status, state.error, Language::english);
-        if (line != lastLine && !line.empty()) {
-            std::cerr << "lumetra-cli: " << line << '\n';
-            lastLine = line;
+        if (!lastStatus || lastStatus->first != state.status || lastStatus->second != state.error) {
+            lastStatus.emplace(state.status, state.error);
+            std::string line = ui::captureStatusLine(state.status, state.error, Language::english);
+            if (line != lastLine && !line.empty()) {
+                std::cerr << "lumetra-cli: " << line << '\n';
+                lastLine = std::move(line);
+            }
         }
         if (state.status == CaptureStatus::noCameras) {
             exitCode = kExitBadInput;

@@ -295,7 +295,8 @@ void MainPresenter::obsOutputClosed() {
 void MainPresenter::captureNotified() {
     if (!engine_) return;
     ++snapshotsTaken_;
-    const SnapshotChanges changes = model_.takeSnapshot(engine_->snapshot());
+    engine_->snapshotInto(incoming_);
+    const SnapshotChanges changes = model_.takeSnapshotFrom(incoming_);
     if (changes.autoApplied) {
         syncAll();
         sendGrade();

@@ -125,6 +125,7 @@ private:
     std::int32_t height_ = 0;
     std::optional<std::int32_t> thumbGrip_;  // while the scroll bar's thumb is dragged: where it was held
     int snapshotsTaken_ = 0;
+    CameraState incoming_;  // each snapshot is read into this, holding the one before's storage
 };
 
 }  // namespace lumetra::ui

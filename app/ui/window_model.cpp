@@ -264,7 +264,9 @@ void WindowModel::resetAll() {
 
 // ---- capture state --------------------------------------------------------------------------------------
 
-SnapshotChanges WindowModel::takeSnapshot(CameraState next) {
+SnapshotChanges WindowModel::takeSnapshot(CameraState next) { return takeSnapshotFrom(next); }
+
+SnapshotChanges WindowModel::takeSnapshotFrom(CameraState& next) {
     SnapshotChanges c;
     const CameraState& prev = state_;
     const bool devicesChanged = next.devices != prev.devices;
@@ -284,7 +286,8 @@ SnapshotChanges WindowModel::takeSnapshot(CameraState next) {
     c.makeupStatus = next.makeupStatus != prev.makeupStatus || c.statusText;
     c.frame = next.frame != prev.frame || c.statusText;
     std::optional<plab::analysis::AutoResult> result = std::move(next.autoResult);
-    state_ = std::move(next);
+    next.autoResult.reset();
+    std::swap(state_, next);
 
     if (skinPreview_ == SkinPreview::check) skinSummaryText_ = skinSummary();
     if (result) {

@@ -137,6 +137,9 @@ public:
     // ---- capture state ------------------------------------------------------------------------
     // Takes a new snapshot and says what to update. An auto result in it is applied here.
     SnapshotChanges takeSnapshot(CameraState next);
+    // The same, leaving the previous state in next: a window that reads every snapshot into
+    // that one state reuses its storage from frame to frame.
+    SnapshotChanges takeSnapshotFrom(CameraState& next);
     void undoAuto();
 
     // ---- texts ----------------------------------------------------------------------------------
