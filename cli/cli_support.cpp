@@ -73,8 +73,27 @@ std::filesystem::path takeOutput(std::vector<std::string>& arguments, bool requi
     return pathFromUtf8(outputs.front());
 }
 
+std::string terminalText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (c < 0x20 || c == 0x7F) {
+            out.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
+            out.append("\\u00").append(1, kHex[next >> 4]).append(1, kHex[next & 0xF]);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void printWarnings(const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) std::cerr << "warning: " << warning << '\n';
+    for (const std::string& warning : warnings) std::cerr << "warning: " << terminalText(warning) << '\n';
 }
 
 void applyAssignments(LoadedStyle& loaded, plab::style::SceneCorrection& scene,

@@ -62,6 +62,12 @@ std::filesystem::path takeOutput(std::vector<std::string>& arguments, bool requi
 // Removes every "NAME VALUE" pair of one option and returns the values in order.
 std::vector<std::string> takeOptionValues(std::vector<std::string>& arguments, std::string_view name);
 
+// Text from a file as it may be printed to a terminal: control characters (C0, DEL and the
+// C1 range of UTF-8), which could move the cursor, clear the screen or retitle the window,
+// written as \x1B or \u009B instead.
+std::string terminalText(std::string_view text);
+
+// Each warning on its own line of standard error, its control characters escaped.
 void printWarnings(const std::vector<std::string>& warnings);
 
 enum class SceneSettings { refused, applied };

@@ -144,19 +144,19 @@ int main(int argc, char** argv) {
     try {
         return run(std::move(arguments));
     } catch (const UsageError& error) {
-        std::cerr << "lumetra-cli: " << error.what() << "\nTry \"lumetra-cli --help\".\n";
+        std::cerr << "lumetra-cli: " << terminalText(error.what()) << "\nTry \"lumetra-cli --help\".\n";
         return kExitUsage;
     } catch (const InputError& error) {
-        std::cerr << "lumetra-cli: " << error.what() << '\n';
+        std::cerr << "lumetra-cli: " << terminalText(error.what()) << '\n';
         return kExitBadInput;
     } catch (const lumetra::GradeFileError& error) {
-        std::cerr << "lumetra-cli: " << describe(error) << '\n';
+        std::cerr << "lumetra-cli: " << terminalText(describe(error)) << '\n';
         return kExitBadInput;
     } catch (const lumetra::PhotoError& error) {
-        std::cerr << "lumetra-cli: " << describe(error) << '\n';
+        std::cerr << "lumetra-cli: " << terminalText(describe(error)) << '\n';
         return kExitBadInput;
     } catch (const std::exception& error) {
-        std::cerr << "lumetra-cli: " << error.what() << '\n';
+        std::cerr << "lumetra-cli: " << terminalText(error.what()) << '\n';
         return kExitBadInput;
     }
 }

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <optional>
 
 #include "app/files/file_error.h"
 #include "app/files/regular_file.h"
 #include "app/photo/codec_messages.h"
 #include "app/photo/photo_error.h"
+#include "app/photo/png_chunks.h"
 
 namespace lumetra {
 
@@ -59,6 +61,20 @@ void toSrgbRgba(QImage& image) {
     image.convertTo(QImage::Format_RGBA8888);
 }
 
+// A PNG whose chunk list would make the decoder allocate what the file does not hold is
+// refused before the decoder sees it. Leaves the file at its start.
+void refusePngWithHostileChunks(QFile& file, std::uint64_t size, const std::filesystem::path& path) {
+    const auto readAt = [&file](std::uint64_t offset, unsigned char* out, std::size_t count) {
+        const auto wanted = static_cast<qint64>(count);
+        return file.seek(static_cast<qint64>(offset)) && file.read(reinterpret_cast<char*>(out), wanted) == wanted;
+    };
+    unsigned char signature[8] = {};
+    const bool png = readAt(0, signature, sizeof(signature)) && isPngSignature(signature);
+    const std::optional<std::string> problem = png ? pngChunkProblem(size, readAt) : std::nullopt;
+    if (problem) throw PhotoError(PhotoError::openFailed, inFile(path, *problem));
+    if (!file.seek(0)) throw PhotoError(PhotoError::openFailed, inFile(path, file.errorString().toStdString()));
+}
+
 // The decoded picture in the file's own format, and what the decoder said while reading it.
 // A picture the decoder could not produce at all throws, with the decoder's reason.
 QImage readImage(const std::filesystem::path& path, std::vector<std::string>& warnings) {
@@ -72,6 +88,7 @@ QImage readImage(const std::filesystem::path& path, std::vector<std::string>& wa
     if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         throw PhotoError(PhotoError::openFailed, inFile(path, file.errorString().toStdString()));
     }
+    refusePngWithHostileChunks(file, opened.size, path);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();

@@ -1,6 +1,7 @@
 #include "components/facemesh/landmark_network.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "components/netrun/custom_ops.h"
@@ -70,7 +71,52 @@ HeadOutput readHead(const netrun::ModelInfo& model, int outputIndex, int points)
     return head;
 }
 
+// A patch side as the operator's options give it; 0 when they give none (the network refuses
+// that when it plans the operator).
+double patchSide(const netrun::OperatorInfo& op, const char* key) {
+    const auto it = op.customOptions.find(key);
+    return it == op.customOptions.end() || it->second.kind != netrun::FlexValue::Kind::number ? 0 : it->second.number;
+}
+
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The bytes of a model that passes checkLandmarkRegions.
+std::span<const std::uint8_t> withKnownRegions(std::span<const std::uint8_t> tflite) {
+    checkLandmarkRegions(netrun::readTfliteModel(tflite));
+    return tflite;
+}
+
 }  // namespace
+
+void checkLandmarkRegions(const netrun::ModelInfo& model) {
+    const auto refuse = [](const std::string& why) {
+        throw FaceMeshError("the landmark network cannot be used: " + why);
+    };
+    int matrices = 0, patches = 0, heads = 0;
+    for (const netrun::OperatorInfo& op : model.operators) {
+        if (op.code != netrun::OpCode::custom) continue;
+        matrices += op.customCode == "Landmarks2TransformMatrix";
+        heads += op.customCode == "TransformLandmarks";
+        if (op.customCode != "TransformTensorBilinear") continue;
+        ++patches;
+        const double width = patchSide(op, "output_width"), height = patchSide(op, "output_height");
+        if (!(width <= kLandmarkPatchSide && height <= kLandmarkPatchSide)) {
+            refuse("a " + numberText(width) + " x " + numberText(height) + " patch, where it takes " +
+                   std::to_string(kLandmarkPatchSide) + " x " + std::to_string(kLandmarkPatchSide));
+        }
+    }
+    const std::string lipsAndEyes = ", where the lips and the eyes take " + std::to_string(kLandmarkRegions);
+    if (matrices > kLandmarkRegions) refuse(std::to_string(matrices) + " regions" + lipsAndEyes);
+    if (patches > kLandmarkRegions) refuse(std::to_string(patches) + " patches" + lipsAndEyes);
+    if (heads > kLandmarkHeads) {
+        refuse(std::to_string(heads) + " heads, where the lips, the eyes and the irises take " +
+               std::to_string(kLandmarkHeads));
+    }
+}
 
 struct LandmarkNetwork::Impl {
     netrun::Network net;
@@ -80,7 +126,8 @@ struct LandmarkNetwork::Impl {
     int appended = 0;
     LandmarkOutput result;
 
-    Impl(std::span<const std::uint8_t> tflite, const netrun::KernelSet& kernels) : net(tflite, kernels) {
+    Impl(std::span<const std::uint8_t> tflite, const netrun::KernelSet& kernels)
+        : net(withKnownRegions(tflite), kernels) {
         if (net.inputCount() != 1 ||
             net.inputShape(0) != std::vector<std::int32_t>{1, kLandmarkInputSize, kLandmarkInputSize, 3}) {
             unexpected("it does not take one 192 x 192 RGB crop");

@@ -12,6 +12,7 @@
 #include "components/facemesh/geometry.h"
 #include "components/facemesh/picture_sampling.h"
 #include "components/netrun/kernels.h"
+#include "components/netrun/tflite_model.h"
 
 namespace lumetra::facemesh {
 
@@ -23,6 +24,18 @@ struct LandmarkOutput {
     std::vector<Point3> points;
     float presence = 0;  // probability that the crop holds a face
 };
+
+// What the attention network cuts out of its feature map: one region each for the lips and
+// the two eyes, a 16 x 16 patch each, and five heads (lips, eyes, irises) whose points are
+// carried back into the crop.
+inline constexpr int kLandmarkRegions = 3;
+inline constexpr int kLandmarkPatchSide = 16;
+inline constexpr int kLandmarkHeads = 5;
+
+// Refuses a landmark model that asks for more regions, larger patches or more heads than
+// those, before any of its buffers is planned: each patch costs memory and time on every
+// run. Throws FaceMeshError naming what is too many.
+void checkLandmarkRegions(const netrun::ModelInfo& model);
 
 class LandmarkNetwork {
 public:

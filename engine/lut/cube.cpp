@@ -17,6 +17,7 @@ constexpr std::size_t kMaxNumberLength = 47;
 
 constexpr std::string_view kOnly3d = "a 1D LUT: only 3D tables (LUT_3D_SIZE) are supported";
 constexpr std::string_view kBadSize = "LUT_3D_SIZE must be a whole number from 2 to 65";
+constexpr std::string_view kRepeatedSize = "LUT_3D_SIZE given more than once";
 constexpr std::string_view kBadDomainMin = "DOMAIN_MIN needs three numbers";
 constexpr std::string_view kBadDomainMax = "DOMAIN_MAX needs three numbers";
 constexpr std::string_view kNotThreeNumbers = "expected three numbers";
@@ -51,6 +52,11 @@ std::string_view nextToken(std::string_view& rest) {
     return token;
 }
 
+bool hasNegativeExponent(std::string_view token) {
+    const std::size_t e = token.find_first_of("eE");
+    return e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
+}
+
 // A whole token read as a finite float. std::from_chars is locale-independent, unlike strtof,
 // so a decimal-comma user locale cannot change what a file means.
 std::optional<float> parseNumber(std::string_view token) {
@@ -70,7 +76,13 @@ std::optional<float> parseNumber(std::string_view token) {
         // legitimate number from a double-precision writer): double precision tells them apart.
         double wide = 0;
         const auto [wideEnd, wideStatus] = std::from_chars(first, last, wide);
-        if (wideStatus != std::errc() || wideEnd != last || std::fabs(wide) > 1.0) return std::nullopt;
+        if (wideEnd != last) return std::nullopt;
+        // Beyond a double too: in so short a token only the exponent can carry a number that
+        // far, so a negative one means a value too small for any float, which reads as zero.
+        if (wideStatus == std::errc::result_out_of_range && hasNegativeExponent(token)) {
+            return token.front() == '-' ? -0.0f : 0.0f;
+        }
+        if (wideStatus != std::errc() || std::fabs(wide) > 1.0) return std::nullopt;
         return static_cast<float>(wide);
     }
     if (!std::isfinite(value)) return std::nullopt;
@@ -162,13 +174,13 @@ CubeLoadResult parseCube(std::string_view text) {
         }
         if (line.starts_with("LUT_1D_SIZE")) return failure(std::string(kOnly3d));
         if (line.starts_with("LUT_3D_SIZE")) {
+            // A second size would give the values before it a lattice they were not written for.
+            if (lut.size != 0) return lineFailure(lineNumber, kRepeatedSize);
             const std::optional<std::int32_t> size = readLatticeSize(line);
             if (!size) return lineFailure(lineNumber, kBadSize);
             lut.size = *size;
             entryCount = static_cast<std::size_t>(*size) * static_cast<std::size_t>(*size) *
                          static_cast<std::size_t>(*size);
-            // A repeated, smaller size must not leave more entries than the lattice holds.
-            if (lut.table.size() > entryCount) return lineFailure(lineNumber, kTooManyValues);
             continue;
         }
         if (line.starts_with("DOMAIN_MIN")) {

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "engine/style/setting_paths.h"
 
 namespace plab::style {
 
@@ -55,6 +60,36 @@ bool isNumberCharacter(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+// Cuts the digits off the front of rest; whether there was at least one.
+bool skipDigits(std::string_view& rest) {
+    std::size_t count = 0;
+    while (count < rest.size() && rest[count] >= '0' && rest[count] <= '9') ++count;
+    rest.remove_prefix(count);
+    return count > 0;
+}
+
+// Whether token is one number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+// Only such a token may be rewritten; anything else must reach the JSON reader as it is, so
+// that it is refused there.
+bool isJsonNumber(std::string_view token) {
+    if (token.starts_with('-')) token.remove_prefix(1);
+    if (token.starts_with('0')) {
+        token.remove_prefix(1);
+    } else if (!skipDigits(token)) {
+        return false;
+    }
+    if (token.starts_with('.')) {
+        token.remove_prefix(1);
+        if (!skipDigits(token)) return false;
+    }
+    if (token.starts_with('e') || token.starts_with('E')) {
+        token.remove_prefix(1);
+        if (token.starts_with('+') || token.starts_with('-')) token.remove_prefix(1);
+        if (!skipDigits(token)) return false;
+    }
+    return token.empty();
+}
+
 // Whether a number token that a double cannot hold is too large (rather than too close to
 // zero): the decimal exponent of its first significant digit is above zero.
 bool tooLargeForDouble(std::string_view token) {
@@ -89,8 +124,9 @@ bool tooLargeForDouble(std::string_view token) {
 // The JSON reader refuses a number beyond the range of a double (1e400) as a broken file.
 // Such a number is written as the largest power of ten a double holds instead, so it is a
 // problem of the one value (the style reader finds it unusable) and not of the whole file.
-// Numbers too close to zero read as zero and need nothing.
-std::string withHugeNumbersTamed(std::string_view text) {
+// Numbers too close to zero read as zero and need nothing. Nothing when the text has no such
+// number, which spares a copy of what may be a large text.
+std::optional<std::string> withHugeNumbersTamed(std::string_view text) {
     std::string out;
     StringTracker strings;
     std::size_t copied = 0;
@@ -103,62 +139,185 @@ std::string withHugeNumbersTamed(std::string_view text) {
         const std::string_view token = text.substr(i, end - i);
         double value = 0;
         const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error == std::errc::result_out_of_range && tooLargeForDouble(token)) {
+        if (error == std::errc::result_out_of_range && isJsonNumber(token) && tooLargeForDouble(token)) {
             out.append(text.substr(copied, i - copied)).append(c == '-' ? "-1e308" : "1e308");
             copied = end;
         }
         i = end - 1;
     }
-    if (copied == 0) return std::string(text);
+    if (copied == 0) return std::nullopt;
     out.append(text.substr(copied));
     return out;
 }
 
-// Keeps nothing; remembers where and why the reader stopped.
-class ErrorOnly final : public nlohmann::json_sax<Json> {
+// Builds the document while it is read, within the limits, and notes keys given twice. An
+// object keeps the last value of a repeated key at the first one's place, as the JSON
+// library's own reader does. Its members are gathered first and put into the object when it
+// ends: an ordered object finds a key by walking its members, which would make reading it
+// take time in the square of its size, and its keys are const, so growing it copies every
+// member (and all they hold) instead of moving them.
+class Builder final : public nlohmann::json_sax<Json> {
 public:
-    std::string message;
+    explicit Builder(std::string_view text) : text_(text) {}
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    Json root;
+    std::string error;
+    bool tooLarge = false;
+    std::vector<std::string> repeatedKeys;
+
+    bool null() override { return add(Json(nullptr)) != nullptr; }
+    bool boolean(bool value) override { return add(Json(value)) != nullptr; }
+    bool number_integer(number_integer_t value) override { return add(Json(value)) != nullptr; }
+    bool number_unsigned(number_unsigned_t value) override { return add(Json(value)) != nullptr; }
+    bool number_float(number_float_t value, const string_t&) override { return add(Json(value)) != nullptr; }
+    bool string(string_t& value) override { return add(Json(std::move(value))) != nullptr; }
+    bool binary(binary_t& value) override { return add(Json::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) override { return open(Json::value_t::object); }
+    bool start_array(std::size_t) override { return open(Json::value_t::array); }
+    bool end_array() override { return close(); }
+
+    bool end_object() override {
+        Level& object = levels_.back();
+        auto& members = static_cast<Json::object_t::Container&>(object.value->get_ref<Json::object_t&>());
+        members.reserve(object.members->size());
+        for (auto& [name, value] : *object.members) members.emplace_back(std::move(name), std::move(value));
+        return close();
+    }
+
+    bool key(string_t& name) override {
+        Level& object = levels_.back();
+        Members& members = *object.members;
+        auto found = object.keys.find(std::string_view(name));
+        if (found == object.keys.end()) {
+            members.emplace_back(std::move(name), nullptr);
+            found = object.keys.insert(members.size() - 1).first;
+        } else if (object.repeated.insert(*found).second) {
+            repeatedKeys.push_back(joinPath(object.path, name));
+        }
+        key_ = &members[*found].first;
+        member_ = &members[*found].second;
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& exception) override {
         // "[json.exception.parse_error.101] parse error at line 3, column 14: syntax error ..."
-        const std::string text = error.what();
+        const std::string text = exception.what();
         const std::size_t line = text.find("line ");
-        message = line == std::string::npos ? text : text.substr(line);
+        if (line != std::string::npos) {
+            error = text.substr(line);
+            return false;
+        }
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'" says no place.
+        const std::size_t reason = text.find("] ");
+        error = lineAndColumn(position) + ": " + (reason == std::string::npos ? text : text.substr(reason + 2));
         return false;
     }
+
+private:
+    // An object's members while it is read; unlike the object's own, they move when they grow.
+    using Members = std::vector<std::pair<std::string, Json>>;
+
+    // Orders members (by their position) and new keys by the key's text.
+    struct KeyOrder {
+        using is_transparent = void;
+        const Members* members;
+        std::string_view text(std::size_t position) const { return (*members)[position].first; }
+        std::string_view text(std::string_view key) const { return key; }
+        bool operator()(const auto& a, const auto& b) const { return text(a) < text(b); }
+    };
+
+    // An open object or array: where it goes, its dotted path (an array's elements share the
+    // array's), and for an object its members so far, their keys in order, which finds one
+    // in logarithmic time whatever the keys are, and the keys already found repeated.
+    struct Level {
+        Json* value;
+        std::string path;
+        std::unique_ptr<Members> members;
+        std::set<std::size_t, KeyOrder> keys;
+        std::set<std::size_t> repeated;
+    };
+
+    // Puts a value where the document is at: the root, the next element of an array, or the
+    // member whose key came last. Nothing when the document has too many values.
+    Json* add(Json value) {
+        if (++values_ > kMaxJsonValues) {
+            error = "more than " + std::to_string(kMaxJsonValues) + " values";
+            tooLarge = true;
+            return nullptr;
+        }
+        if (levels_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Level& level = levels_.back();
+        if (level.members == nullptr) {
+            level.value->push_back(std::move(value));
+            return &level.value->back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    bool open(Json::value_t type) {
+        Json* value = add(Json(type));
+        if (value == nullptr) return false;
+        std::string path;
+        if (!levels_.empty()) {
+            const Level& parent = levels_.back();
+            path = parent.members != nullptr ? joinPath(parent.path, *key_) : parent.path;
+        }
+        auto members = type == Json::value_t::object ? std::make_unique<Members>() : nullptr;
+        std::set<std::size_t, KeyOrder> keys(KeyOrder{members.get()});
+        levels_.push_back({value, std::move(path), std::move(members), std::move(keys), {}});
+        return true;
+    }
+
+    bool close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    // The place of the character before position, counted as the JSON reader counts it.
+    std::string lineAndColumn(std::size_t position) const {
+        const std::string_view before = text_.substr(0, std::min(position, text_.size()));
+        const std::size_t lastBreak = before.rfind('\n');
+        const auto lines = std::count(before.begin(), before.end(), '\n');
+        const std::size_t column = lastBreak == std::string_view::npos ? before.size() : before.size() - lastBreak - 1;
+        return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
+    }
+
+    std::string_view text_;
+    std::size_t values_ = 0;
+    std::vector<Level> levels_;
+    // Where the value after the last key goes, and that key: the name of an object or array
+    // that follows it. Both stay valid until the object gets its next member.
+    Json* member_ = nullptr;
+    const std::string* key_ = nullptr;
 };
 
 }  // namespace
 
-std::optional<Json> parseJson(std::string_view text) {
-    if (!nestingWithinLimit(text)) return std::nullopt;
-    const std::string tamed = withHugeNumbersTamed(text);
-    Json json = Json::parse(tamed.begin(), tamed.end(), nullptr, /*allow_exceptions=*/false,
-                            /*ignore_comments=*/false);
-    if (json.is_discarded()) return std::nullopt;
-    return json;
+JsonRead readJson(std::string_view text) {
+    JsonRead result;
+    if (!nestingWithinLimit(text)) {
+        result.error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return result;
+    }
+    const std::optional<std::string> tamed = withHugeNumbersTamed(text);
+    const std::string_view source = tamed ? std::string_view(*tamed) : text;
+    Builder builder(source);
+    if (!Json::sax_parse(source.begin(), source.end(), &builder, nlohmann::detail::input_format_t::json,
+                         /*strict=*/true, /*ignore_comments=*/false)) {
+        result.error = std::move(builder.error);
+        result.tooLarge = builder.tooLarge;
+        return result;
+    }
+    result.json = std::move(builder.root);
+    result.repeatedKeys = std::move(builder.repeatedKeys);
+    return result;
 }
 
-std::string jsonError(std::string_view text) {
-    if (!nestingWithinLimit(text)) return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    const std::string tamed = withHugeNumbersTamed(text);
-    ErrorOnly reader;
-    Json::sax_parse(tamed.begin(), tamed.end(), &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
-                    /*ignore_comments=*/false);
-    return reader.message;
-}
+std::optional<Json> parseJson(std::string_view text) { return readJson(text).json; }
 
 std::string dumpJson(const Json& json) {
     // Texts set from memory may hold invalid UTF-8; replacing it keeps the writer total.

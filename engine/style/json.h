@@ -2,9 +2,11 @@
 // The JSON flavour of style files: objects keep their key order, so a file written back
 // keeps the layout it was read with.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,14 +18,28 @@ using Json = nlohmann::ordered_json;
 // kMaxJsonDepth are refused: copying and writing JSON recurse once per level, so an
 // absurdly deep file would otherwise exhaust the stack.
 inline constexpr int kMaxJsonDepth = 256;
+// A style holds about a hundred values. A document of more than kMaxJsonValues is refused as
+// soon as the reader counts past it: each value costs memory many times its text.
+inline constexpr std::size_t kMaxJsonValues = 100'000;
+
+struct JsonRead {
+    std::optional<Json> json;  // present when the text was accepted
+    // Why it was refused: where the reader stopped and what it expected there, e.g.
+    // "line 3, column 14: syntax error while parsing object - unexpected '}'; expected string
+    // literal", or which limit the document broke.
+    std::string error;
+    bool tooLarge = false;  // refused for its number of values, not its syntax
+    // The dotted path of every key an object gives more than once ("params.contrast"), once
+    // each, in the order they repeat: such an object keeps the last value at the first place.
+    std::vector<std::string> repeatedKeys;
+};
+
 // A number beyond the range of a double (1e400) reads as ±1e308, so that one absurd value
 // is a problem of that value and not of the whole text.
-std::optional<Json> parseJson(std::string_view text);
+JsonRead readJson(std::string_view text);
 
-// Why parseJson refuses a text: where the reader stopped and what it expected there, e.g.
-// "line 3, column 14: syntax error while parsing object - unexpected '}'; expected string
-// literal". Empty for a text it accepts.
-std::string jsonError(std::string_view text);
+// readJson's document alone.
+std::optional<Json> parseJson(std::string_view text);
 
 // Two-space indent, non-ASCII characters written as UTF-8, followed by one line feed.
 std::string dumpJson(const Json& json);

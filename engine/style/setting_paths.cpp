@@ -89,7 +89,7 @@ std::variant<Json, std::string> valueForSetting(const Json& current, std::string
         const double number = value->get<double>();
         if (std::floor(number) != number) return expected("a whole number");
         if (std::fabs(number) > kLargestWholeNumber) {
-            return std::string(path) + ": " + quoted(valueText) + " is too large";
+            return std::string(path) + ": " + quoted(valueText) + (number > 0 ? " is too large" : " is too small");
         }
         return Json(static_cast<std::int64_t>(number));
     }

@@ -317,6 +317,19 @@ private:
     ValueReader read_;
 };
 
+// A version above ours is told apart (its unknown fields are not used); a value that is no
+// version at all (5.5, -3, "2") is read, and saved, as the current version.
+void versionWarning(const Json& version, std::vector<std::string>& warnings) {
+    if (version.is_number_unsigned()) {
+        if (version.get<uint64_t>() > static_cast<uint64_t>(kStyleVersion)) {
+            warnings.push_back("written by a newer version (" + std::to_string(version.get<uint64_t>()) +
+                               "); unknown fields are kept but not used");
+        }
+        if (version.get<uint64_t>() >= 1) return;
+    }
+    warnings.push_back("version: expected a whole number from 1, read as version " + std::to_string(kStyleVersion));
+}
+
 StyleSourceType sourceTypeFromText(const std::string& text, std::vector<std::string>& warnings) {
     if (text == "auto") return StyleSourceType::automatic;
     if (text == "reference") return StyleSourceType::reference;
@@ -328,14 +341,14 @@ StyleSourceType sourceTypeFromText(const std::string& text, std::vector<std::str
 
 StyleLoadResult parseStyle(std::string_view text) {
     StyleLoadResult result;
-    const std::optional<Json> parsed = parseJson(text);
-    if (!parsed) {
+    const JsonRead json = readJson(text);
+    if (!json.json) {
         // Where the reader stopped, so the file can be mended there.
-        const std::string where = jsonError(text);
-        result.error = where.empty() ? "not valid JSON" : "not valid JSON (" + where + ")";
+        const std::string_view what = json.tooLarge ? "too large for a style file" : "not valid JSON";
+        result.error = json.error.empty() ? std::string(what) : std::string(what) + " (" + json.error + ")";
         return result;
     }
-    const Json& root = *parsed;
+    const Json& root = *json.json;
     if (!root.is_object()) {
         result.error = "a style file must be a JSON object";
         return result;
@@ -347,13 +360,11 @@ StyleLoadResult parseStyle(std::string_view text) {
     }
 
     std::vector<std::string>& warnings = result.warnings;
-    StyleDocument document;
-    if (const auto version = root.find("version");
-        version != root.end() && version->is_number_integer() && !(*version <= kStyleVersion)) {
-        const std::string number = version->is_number_unsigned() ? std::to_string(version->get<uint64_t>())
-                                                                 : std::to_string(version->get<int64_t>());
-        warnings.push_back("written by a newer version (" + number + "); unknown fields are kept but not used");
+    for (const std::string& key : json.repeatedKeys) {
+        warnings.push_back(key + ": given more than once, the last one is used");
     }
+    StyleDocument document;
+    if (const auto version = root.find("version"); version != root.end()) versionWarning(*version, warnings);
     if (const auto name = root.find("name"); name != root.end() && name->is_string()) {
         document.name = name->get<std::string>();
     }

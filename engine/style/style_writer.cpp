@@ -9,11 +9,27 @@ namespace plab::style {
 
 namespace {
 
+// More than the writer adds to any one object ("params" takes 23 keys).
+constexpr std::size_t kKeysTheWriterAdds = 32;
+
+// Room for the keys the writer adds. An object's keys are const, so growing it would copy
+// every member with all it holds (a large unknown value kept from the file, each time);
+// here only the keys are copied and the values moved.
+Json& withRoom(Json& object) {
+    using Members = Json::object_t::Container;
+    auto& members = static_cast<Members&>(object.get_ref<Json::object_t&>());
+    Members roomier;
+    roomier.reserve(members.size() + kKeysTheWriterAdds);
+    for (auto& [key, value] : members) roomier.emplace_back(key, std::move(value));
+    members.swap(roomier);
+    return object;
+}
+
 // The object under key, created or replaced by an empty object when it is anything else.
 Json& objectAt(Json& parent, std::string_view key) {
     Json& value = parent[std::string(key)];
     if (!value.is_object()) value = Json::object();
-    return value;
+    return withRoom(value);
 }
 
 // Colours are stored as floats; widening them to double keeps the exact stored value,
@@ -164,7 +180,7 @@ std::string serializeStyle(const StyleDocument& document) {
             root = std::move(*base);
         }
     }
-    root["format"] = kStyleFormat;
+    withRoom(root)["format"] = kStyleFormat;
     const Json& version = root["version"];
     if (!(version.is_number_integer() && version > 1)) root["version"] = kStyleVersion;
     root["name"] = document.name;

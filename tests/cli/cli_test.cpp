@@ -97,6 +97,12 @@ TEST(CliStyle, ReaderWarningsReachStandardError) {
               R"({"format": "prismlab.style", "params": {"lut": {"file": "gone.cube", "amount": 80}}})");
     const std::string odd = (dir / "odd.json").string();
     const std::string lutless = (dir / "lutless.json").string();
+    const std::string escaped =
+        dir.write("escaped.json",
+                  R"({"format": "prismlab.style", "params": {"lut": {"file": "gone\u001b[2J\u0007.cube"}}})")
+            .string();
+    const std::string twice =
+        dir.write("twice.json", R"({"format": "prismlab.style", "params": {"contrast": 1, "contrast": 2}})").string();
     const std::string photo = std::string(LUMETRA_TEST_DATA) + "/astronaut.png";
     const struct {
         std::vector<std::string> args;
@@ -108,6 +114,8 @@ TEST(CliStyle, ReaderWarningsReachStandardError) {
         {{"bake", odd, "--size", "2", "-o", (dir / "odd.cube").string()}, "warning: params.contrast"},
         {{"grade", photo, "--style", odd, "-o", (dir / "odd.png").string()}, "warning: params.contrast"},
         {{"style", "show", lutless}, "warning: Missing LUT file · gone.cube"},
+        {{"style", "show", escaped}, "warning: Missing LUT file · gone\\x1B[2J\\x07.cube\n"},
+        {{"style", "show", twice}, "warning: params.contrast: given more than once, the last one is used\n"},
         {{"bake", lutless, "--size", "2", "-o", (dir / "lutless.cube").string()}, "warning: Missing LUT file · gone.cube"},
         {{"grade", photo, "--style", lutless, "-o", (dir / "lutless.png").string()}, "warning: Missing LUT file"},
         {{"live", "--demo", "--style", lutless, "--frames", "1", "-o", (dir / "l.y4m").string()}, "warning: Missing LUT file"},
@@ -179,6 +187,13 @@ TEST(CliLut, CheckPrintsSizeAndTitleOrTheExactError) {
         {dir.write("line.cube", "# x\nLUT_3D_SIZE 2\n\n\n\n\n0.1 0.2\n").string(), 2, "line 7: expected three numbers"},
         {dir.write("big.cube", "LUT_3D_SIZE 66\n").string(), 2, "line 1: LUT_3D_SIZE must be a whole number from 2 to 65"},
         {(dir / "missing.cube").string(), 2, "Could not read the file."},
+        {dir.write("twice.cube", "LUT_3D_SIZE 2\nLUT_3D_SIZE 2\n").string(), 2,
+         "line 2: LUT_3D_SIZE given more than once"},
+        // A title that would retitle the terminal, clear it and colour what follows.
+        {dir.write("escape.cube", "TITLE \"\x1b]0;owned\x07\x1b[2J\x1b[31mred\xc2\x9b\"\nLUT_3D_SIZE 2\n"
+                                  "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n")
+             .string(),
+         0, "title: \\x1B]0;owned\\x07\\x1B[2J\\x1B[31mred\\u009B\n"},
     };
     for (const auto& c : cases) {
         const auto r = cli({"lut", "check", c.file});

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -15,9 +17,11 @@
 #include "components/facemesh/bundle.h"
 #include "components/facemesh/face_detector.h"
 #include "components/facemesh/face_landmarker.h"
+#include "components/facemesh/landmark_network.h"
 #include "components/facemesh/picture_sampling.h"
 
 namespace fm = lumetra::facemesh;
+namespace nr = lumetra::netrun;
 
 namespace {
 
@@ -120,6 +124,71 @@ TEST(FaceBundle, RefusesAnEntryThatRunsPastTheEnd) {
     const fm::BundleParse parsed = fm::parseBundle(bytes);
     EXPECT_FALSE(parsed.bundle);
     EXPECT_NE(parsed.error.find("past the end"), std::string::npos) << parsed.error;
+}
+
+// --- what the landmark network may ask for ---------------------------------------------------
+
+std::vector<std::uint8_t> readModel(const char* name) {
+    std::ifstream in(std::string(LUMETRA_FACE_TFLITE_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The real model with its first custom operator of that code copied until there are `count`.
+nr::ModelInfo withCopies(nr::ModelInfo model, const char* code, int count) {
+    const auto first = std::find_if(model.operators.begin(), model.operators.end(),
+                                    [&](const nr::OperatorInfo& op) { return op.customCode == code; });
+    const nr::OperatorInfo copy = *first;
+    const auto present = std::count_if(model.operators.begin(), model.operators.end(),
+                                       [&](const nr::OperatorInfo& op) { return op.customCode == code; });
+    for (auto i = present; i < count; ++i) model.operators.push_back(copy);
+    return model;
+}
+
+nr::ModelInfo withPatch(nr::ModelInfo model, double width, double height) {
+    for (nr::OperatorInfo& op : model.operators) {
+        if (op.customCode != "TransformTensorBilinear") continue;
+        op.customOptions["output_width"].number = width;
+        op.customOptions["output_height"].number = height;
+        break;
+    }
+    return model;
+}
+
+// Every region patch costs memory and time on every run: a model asking for more of them, or
+// larger ones, than the lips and the eyes need is refused before anything is planned.
+TEST(LandmarkRegions, TakesWhatTheNetworksNeedAndRefusesMore) {
+    const nr::ModelInfo attention = nr::readTfliteModel(readModel("face_landmark_with_attention.tflite"));
+    const nr::ModelInfo plain = nr::readTfliteModel(readModel("face_landmark.tflite"));
+    const struct {
+        const char* name;
+        nr::ModelInfo model;
+        const char* error;  // empty when taken
+    } cases[] = {
+        {"attention network", attention, ""},
+        {"network without regions", plain, ""},
+        {"400 patches", withCopies(attention, "TransformTensorBilinear", 400),
+         "the landmark network cannot be used: 400 patches, where the lips and the eyes take 3"},
+        {"4 regions", withCopies(attention, "Landmarks2TransformMatrix", 4),
+         "the landmark network cannot be used: 4 regions, where the lips and the eyes take 3"},
+        {"6 heads", withCopies(attention, "TransformLandmarks", 6),
+         "the landmark network cannot be used: 6 heads, where the lips, the eyes and the irises take 5"},
+        {"256 x 256 patch", withPatch(attention, 256, 256),
+         "the landmark network cannot be used: a 256 x 256 patch, where it takes 16 x 16"},
+        {"16 x 17 patch", withPatch(attention, 16, 17),
+         "the landmark network cannot be used: a 16 x 17 patch, where it takes 16 x 16"},
+        {"huge patch", withPatch(attention, 1e300, 1),
+         "the landmark network cannot be used: a 1e+300 x 1 patch, where it takes 16 x 16"},
+        {"patch of no number", withPatch(attention, std::nan(""), 16),
+         "the landmark network cannot be used: a nan x 16 patch, where it takes 16 x 16"},
+    };
+    for (const auto& c : cases) {
+        try {
+            fm::checkLandmarkRegions(c.model);
+            EXPECT_STREQ(c.error, "") << c.name;
+        } catch (const fm::FaceMeshError& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.name;
+        }
+    }
 }
 
 // --- detector decoding ------------------------------------------------------------------------

@@ -95,6 +95,7 @@ TEST(CubeParse, ReportsTheFirstProblemWithItsLine) {
     const std::string only3d = "a 1D LUT: only 3D tables (LUT_3D_SIZE) are supported";
     const std::string threeNumbers = "expected three numbers";
     const std::string tooMany = "more values than LUT_3D_SIZE³";
+    const std::string repeatedSize = "LUT_3D_SIZE given more than once";
     const std::string noSize = "no LUT_3D_SIZE: not a 3D .cube";
     const std::string emptyDomain = "DOMAIN_MAX must be above DOMAIN_MIN";
     const std::string token48 = "0." + std::string(46, '0');
@@ -134,7 +135,12 @@ TEST(CubeParse, ReportsTheFirstProblemWithItsLine) {
         {"values before the size", "0 0 0\n" + size2 + body2, "line 1: values before LUT_3D_SIZE"},
         {"one value too many", size2 + body2 + "1 1 1\n", "line 10: " + tooMany},
         {"a second, smaller size", "LUT_3D_SIZE 3\n" + identityBody(2) + "0 0 0\n" + size2,
-         "line 11: " + tooMany},
+         "line 11: " + repeatedSize},
+        {"a second, larger size", size2 + "0 0 0\n1 0 0\n0 1 0\n1 1 0\nLUT_3D_SIZE 3\n" + identityBody(3),
+         "line 6: " + repeatedSize},
+        {"the same size twice", size2 + size2 + body2, "line 2: " + repeatedSize},
+        {"a second, invalid size", size2 + "LUT_3D_SIZE 99\n", "line 2: " + repeatedSize},
+        {"beyond the double range", size2 + "0 0 1e400\n", "line 2: " + threeNumbers},
         {"empty text", "", noSize},
         {"only whitespace", " \t\r\n\n   \n\t", noSize},
         {"only comments and a title", "# a\nTITLE \"x\"\n", noSize},
@@ -175,6 +181,9 @@ TEST(CubeParse, AcceptsEverySpellingOfTheSameTable) {
         {"other number forms",
          "LUT_3D_SIZE 2\n1e-60 0 0\n+1 0 0\n0 1e0 0\n1. 10e-1 -0\n0 0 +1.\n.1e1 0 1\n"
          "0 1 1\n1 1 1." + std::string(45, '0') + "\n"},  // 47 characters: the longest number
+        // Too small even for a double: still a number that rounds to zero.
+        {"numbers below the double range",
+         "LUT_3D_SIZE 2\n1e-400 -1E-999 +0.5e-400\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"},
     };
     for (const auto& [name, text] : cases) {
         const CubeLut lut = parsed(text);

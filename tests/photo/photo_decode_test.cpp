@@ -96,6 +96,43 @@ TEST(DecodePhoto, DamagedFilesAreReportedWithTheDecodersWords) {
     }
 }
 
+// A chunk that claims more than the file holds is refused before the decoder allocates it;
+// side data within the limits costs the photo nothing.
+TEST(DecodePhoto, PngChunksClaimingMoreThanTheFileAreRefusedFirst) {
+    const std::string png = encodeImage(filled(4, 4, Qt::green), "png");
+    const std::string header = png.substr(0, 8 + 25);  // signature and IHDR
+    const auto claiming = [&](const char* type) {
+        std::string file = header;
+        testing::appendBigEndian32(file, 0x7FFFFFF0);
+        return file + type + "aaaaaaaaaa";  // 51 bytes in all
+    };
+    const auto withText = [&](std::size_t bytes) {
+        const std::string text = std::string("Comment\0", 8) + std::string(bytes, 'a');
+        return std::string(png).insert(header.size(), testing::pngChunk("tEXt", text));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* detail;  // after the file name; empty when the photo decodes
+    } cases[] = {
+        {"tEXt claiming 2 GB", claiming("tEXt"), "the tEXt chunk claims 2147483632 bytes, more than the file holds"},
+        {"zTXt claiming 2 GB", claiming("zTXt"), "the zTXt chunk claims 2147483632 bytes, more than the file holds"},
+        {"a megabyte of text", withText(1'000'000), ""},
+        {"too much text", withText(8'000'000), "its text, profile and metadata chunks hold more than 8000000 bytes"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto path = dir.write("chunks.png", c.bytes);
+        try {
+            EXPECT_EQ(decodePhoto(path).image.width(), 4) << c.name;
+            EXPECT_STREQ(c.detail, "") << c.name;
+        } catch (const PhotoError& error) {
+            EXPECT_EQ(error.kind, PhotoError::openFailed) << c.name;
+            EXPECT_EQ(error.detail, path.string() + ": " + c.detail) << c.name;
+        }
+    }
+}
+
 TEST(DecodePhoto, SixtyFourMegapixelPhotoDecodes) {
     TempDir dir;
     const auto path = dir / "large.png";

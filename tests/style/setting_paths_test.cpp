@@ -131,6 +131,8 @@ TEST(SettingPaths, OverridesTakeOnlyValuesOfTheSettingsKind) {
         {"contrast", "12.5", "contrast: expected a whole number, got \"12.5\""},
         {"contrast", "1e400", "contrast: \"1e400\" is too large"},
         {"contrast", "99999999999", "contrast: \"99999999999\" is too large"},
+        {"hsl.red.h", "-2147483648", "hsl.red.h: \"-2147483648\" is too small"},
+        {"contrast", "-1e400", "contrast: \"-1e400\" is too small"},
         {"makeup.lips.color", "5", "makeup.lips.color: expected [r, g, b], got \"5\""},
         {"makeup.lips.color", "[1, 0]", "makeup.lips.color: expected [r, g, b], got \"[1, 0]\""},
         {"makeup.lips.color", "[0.5, 0.25, 1]", std::nullopt},

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/style/json.h"
 #include "engine/style/style_format.h"
 
 namespace plab::style {
@@ -72,6 +73,114 @@ TEST(StyleReader, AbsurdNestingIsRefusedNotACrash) {
     EXPECT_TRUE(parseStyle(quotedBrackets).document);
 }
 
+// ", "k0": 0, "k1": 0, ..." with count members.
+std::string numberedMembers(std::size_t count) {
+    std::string members;
+    for (std::size_t i = 0; i < count; ++i) members += ", \"k" + std::to_string(i) + "\": 0";
+    return members;
+}
+
+std::string manyKeys(std::size_t count) { return withParams(R"({"contrast": 5)" + numberedMembers(count) + "}"); }
+
+std::string manyEmptyArrays(std::size_t count) {
+    std::string list = "[]";
+    for (std::size_t i = 1; i < count; ++i) list += ",[]";
+    return withParams(R"({"contrast": 5, "x": [)" + list + "]}");
+}
+
+// Documents far beyond any style are refused before they are built, and text that is not JSON
+// is refused even where it looks like a number too large for a double.
+TEST(StyleReader, AbsurdDocumentsAndBrokenNumbersAreRefused) {
+    const struct {
+        std::string name;
+        std::string text;
+        std::string error;  // its beginning
+    } cases[] = {
+        {"100,000 keys", manyKeys(100'000), "too large for a style file (more than 100000 values)"},
+        {"100,000 top-level keys", R"({"format": "prismlab.style")" + numberedMembers(100'000) + "}",
+         "too large for a style file (more than 100000 values)"},
+        {"200,000 empty arrays", manyEmptyArrays(200'000), "too large for a style file (more than 100000 values)"},
+        {"two exponents", withParams(R"({"contrast": 1e400e400-5})"), "not valid JSON (line 1, column "},
+        {"leading zero", withParams(R"({"contrast": 01e400})"), "not valid JSON (line 1, column "},
+        {"point without digits", withParams(R"({"contrast": 1.e400})"), "not valid JSON (line 1, column "},
+        {"exponent without digits", withParams(R"({"contrast": 1e+})"), "not valid JSON (line 1, column "},
+    };
+    for (const auto& c : cases) {
+        const StyleLoadResult r = parseStyle(c.text);
+        EXPECT_FALSE(r.document) << c.name;
+        EXPECT_THAT(r.error, ::testing::StartsWith(c.error)) << c.name;
+    }
+}
+
+// Up to the limit any document loads, however its values are spread, and keeps its order.
+TEST(StyleReader, LargestDocumentsLoadInOrder) {
+    // The root, "format", "version", "params" and "contrast" are five values.
+    for (const std::string& text : {manyKeys(kMaxJsonValues - 5), manyEmptyArrays(kMaxJsonValues - 6)}) {
+        std::vector<std::string> warnings;
+        const StyleDocument doc = loadOk(text, &warnings);
+        EXPECT_EQ(doc.style.contrast, 5);
+        EXPECT_THAT(warnings, IsEmpty());
+    }
+    const std::optional<Json> json = parseJson(manyKeys(kMaxJsonValues - 5));
+    ASSERT_TRUE(json);
+    const Json& params = (*json)["params"];
+    ASSERT_EQ(params.size(), kMaxJsonValues - 4);
+    EXPECT_EQ(params.items().begin().key(), "contrast");
+    EXPECT_EQ(std::prev(params.end()).key(), "k" + std::to_string(kMaxJsonValues - 6));
+}
+
+// A key given twice keeps the last value (at the first one's place), with a warning naming it.
+TEST(StyleReader, RepeatedKeysWarnWithTheirPath) {
+    const struct {
+        const char* text;
+        int32_t contrast;
+        int32_t saturation;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {R"({"format": "prismlab.style", "version": 2, "params": {"contrast": 5, "contrast": 50}})", 50, 0,
+         {"params.contrast: given more than once, the last one is used"}},
+        {R"({"format": "prismlab.style", "version": 2, "params": {"contrast": 5}, "params": {"saturation": 7}})", 0,
+         7, {"params: given more than once, the last one is used"}},
+        {R"({"format": "prismlab.style", "params": {"contrast": 5, "saturation": 7, "contrast": 6, "contrast": 9}})", 9,
+         7, {"params.contrast: given more than once, the last one is used"}},
+        {R"({"format": "prismlab.style", "params": {"hsl": {"red": {"h": 1, "h": 2, "h": 3}}, "contrast": 1},
+            "version": 2, "version": 2})",
+         1, 0,
+         {"params.hsl.red.h: given more than once, the last one is used",
+          "version: given more than once, the last one is used"}},
+        // The same key in different objects, or in the objects of one array, is no repetition.
+        {R"({"format": "prismlab.style", "params": {"contrast": 3, "zones": {"skin": {"tint": 1}, "rest": {"tint": 1}},
+            "x": [{"a": 1}, {"a": 2}]}})",
+         3, 0, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> warnings;
+        const StyleDocument doc = loadOk(c.text, &warnings);
+        EXPECT_EQ(doc.style.contrast, c.contrast) << c.text;
+        EXPECT_EQ(doc.style.saturation, c.saturation) << c.text;
+        EXPECT_EQ(warnings, c.warnings) << c.text;
+    }
+    // The last value stays at the first one's place.
+    EXPECT_EQ(dumpJson(*parseJson(R"({"a": 1, "b": 2, "a": [3]})")), "{\n  \"a\": [\n    3\n  ],\n  \"b\": 2\n}\n");
+}
+
+// The reader builds its documents itself (to stay within the limits and find keys quickly):
+// what it builds is what the JSON library's own reader builds, key order included.
+TEST(StyleReader, DocumentsAreBuiltAsTheJsonLibraryBuildsThem) {
+    for (const char* text : {
+             "{}", "[]", "5", "\"text\"", "null", "[1, -2, 3.5, 18446744073709551615, -9223372036854775808, 1e-400]",
+             R"({"b": 1, "a": {"z": [true, false, null], "y": {}}, "c": [[], [{}], [{"k": "v"}]]})",
+             R"({"a": 1, "b": {"x": 1, "x": [2]}, "a": {"n": 3}, "\u00e9\ud83d\ude00": "\n\t\"", "": 0})",
+             R"([{"a": 1, "a": 2}, {"a": 3}, [{"b": [{"b": 4, "b": 5}]}]])",
+         }) {
+        const std::optional<Json> built = parseJson(text);
+        ASSERT_TRUE(built) << text;
+        const Json library = Json::parse(text);
+        EXPECT_EQ(*built, library) << text;
+        EXPECT_EQ(dumpJson(*built), dumpJson(library)) << text;
+    }
+}
+
 TEST(StyleReader, MinimalFileLoadsDefaultsWithOneWarning) {
     std::vector<std::string> warnings;
     const StyleDocument doc = loadOk(R"({"format": "prismlab.style"})", &warnings);
@@ -98,9 +207,18 @@ TEST(StyleReader, VersionAndMetadata) {
     EXPECT_EQ(doc.sourceType, StyleSourceType::reference);
     EXPECT_EQ(doc.referenceThumbnail, "abc");
 
-    for (const char* version : {"1", "2", "\"9\"", "2.5", "null", "-4"}) {
+    for (const char* version : {"1", "2"}) {
         loadOk(std::string(R"({"format": "prismlab.style", "params": {}, "version": )") + version + "}", &warnings);
         EXPECT_THAT(warnings, IsEmpty()) << version;
+    }
+    // Nothing that is no version passes unnoticed: it is read (and saved) as the current one.
+    for (const char* version :
+         {"\"9\"", "2.5", "5.5", "null", "-4", "0", "1e400", "-9.2e18", "-9223372036854775808"}) {
+        const std::string text =
+            std::string(R"({"format": "prismlab.style", "params": {}, "version": )") + version + "}";
+        loadOk(text, &warnings);
+        EXPECT_THAT(warnings, ElementsAre("version: expected a whole number from 1, read as version 2")) << version;
+        EXPECT_EQ(nlohmann::ordered_json::parse(serializeStyle(loadOk(text)))["version"], 2) << version;
     }
 
     doc = loadOk(R"({"format": "prismlab.style", "name": 5, "createdAt": [], "params": {},
