@@ -139,6 +139,9 @@ public:
 
     int fd() const { return fd_; }
 
+    // A file written under a temporary name (not a pipe, a device or standard output).
+    bool replacesAFile() const { return file_.has_value(); }
+
     // Keeps what was written: the file takes its name.
     void keep() {
         if (!file_) return;
@@ -367,8 +370,13 @@ int liveCommand(std::vector<std::string> arguments) {
             }
         }
     }
+    // A damaged stream ends the run where the damage is; that is a failure of the input,
+    // not its normal end, however many whole frames came before it.
     if (source.stream) {
-        for (const std::string& problem : source.stream->problems()) std::cerr << "lumetra-cli: warning: " << problem << '\n';
+        for (const std::string& problem : source.stream->problems()) {
+            std::cerr << "lumetra-cli: the input is damaged: " << problem << '\n';
+            exitCode = kExitBadInput;
+        }
     }
     if (shared.writeError) {
         std::cerr << "lumetra-cli: writing " << utf8FromPath(output) << " failed: " << *shared.writeError << '\n';
@@ -379,10 +387,19 @@ int liveCommand(std::vector<std::string> arguments) {
         failure = *shared.sizeError;
         exitCode = kExitBadInput;
     }
-    // A run that failed before its first frame leaves an existing file as it was.
-    if (exitCode == kExitOk || shared.written > 0) out.keep();
+    // Without a single frame there is nothing to show for the run (a reader closing the
+    // pipe at once is its reader's choice): an existing file is left as it was.
+    if (shared.written == 0 && !shared.readerGone && exitCode == kExitOk) {
+        exitCode = kExitBadInput;
+        failure = source.stream ? "no whole frame came from the input" : "no frame came from the camera";
+    }
+    if (shared.written > 0) out.keep();
     if (!failure.empty()) std::cerr << "lumetra-cli: " << failure << '\n';
     if (exitCode != kExitOk && shared.written > 0) std::cerr << "lumetra-cli: the frames written before stay in the output\n";
+    if (shared.written == 0 && out.replacesAFile()) {
+        std::cerr << "lumetra-cli: " << utf8FromPath(output)
+                  << (std::filesystem::exists(output) ? " is left as it was\n" : " was not made\n");
+    }
     std::cerr << "lumetra-cli: " << shared.written << " frame" << (shared.written == 1 ? "" : "s") << " written\n";
     return exitCode;
 }

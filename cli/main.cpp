@@ -78,8 +78,10 @@ Cameras
                                   starts again at its first frame when it ends (as the
                                   desktop program plays it). It runs until N frames, S
                                   seconds, the end of the input, the program reading
-                                  the output closing it, or a camera failure (exit 2,
-                                  frames written so far are kept). OUT is a file (an
+                                  the output closing it, or a failure: a camera that
+                                  fails, an input damaged part-way, or a run without a
+                                  single frame end with exit 2 and the reason (whole
+                                  frames written before are kept). OUT is a file (an
                                   existing one is replaced only once frames were
                                   written), a named pipe or a device such as /dev/null
                                   or a v4l2loopback node (written in place).

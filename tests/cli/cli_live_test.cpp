@@ -208,17 +208,53 @@ TEST(CliLive, RawRgbOutputHasThreeBytesAPixel) {
     EXPECT_EQ(std::filesystem::file_size(dir / "frames.rgb"), 2u * 640u * 480u * 3u);
 }
 
-TEST(CliLive, CutStreamKeepsItsWholeFramesAndWarns) {
+// A stream damaged part-way ends the run with exit 2 and the reason, keeping the whole
+// frames before the damage; a run without a single whole frame leaves an existing output
+// as it was and makes no new one.
+TEST(CliLive, DamagedOrEmptyStreamsFailAndKeepWhatCameBefore) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir dir;
-    const std::filesystem::path whole = testPattern(dir, "64x48", 5, "yuv420p");
-    std::string bytes = readBytes(whole);
-    bytes.resize(bytes.size() - 1000);  // the last frame loses most of its bytes
-    const std::filesystem::path cut = dir.write("cut.y4m", bytes);
-    const CommandResult result = cli({"live", "--input", cut.string(), "-o", (dir / "out.y4m").string()});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("warning: "));
-    EXPECT_EQ(probe(dir / "out.y4m"), "64,48,yuv420p,25/1,4\n");
+    const std::string whole = readBytes(testPattern(dir, "64x48", 5, "yuv420p"));
+    const std::size_t header = whole.find('\n') + 1;
+    const std::size_t frameBytes = 6 + 64 * 48 * 3 / 2;  // "FRAME\n" and the picture
+    const auto frameStart = [&](int k) { return header + static_cast<std::size_t>(k) * frameBytes; };
+    const std::string frames3to5 = whole.substr(frameStart(2));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool outputExists;
+        int framesKept;  // 0: the output is as it was before the run
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the last frame cut short", whole.substr(0, whole.size() - 1000), false, 4, "the input is damaged"},
+        {"a frame line that is not one", whole.substr(0, frameStart(2)) + "dddddd" + frames3to5.substr(6), false, 2,
+         "not a FRAME line"},
+        {"a frame line of 1,100 bytes", whole.substr(0, frameStart(1)) + "FRAME " + std::string(1100, 'X') + "\n" +
+                                            whole.substr(frameStart(1) + 6),
+         false, 1, "the input is damaged"},
+        {"the first frame cut short, over an existing file", whole.substr(0, frameStart(0) + 1000), true, 0,
+         "is left as it was"},
+        {"a header and no frame", whole.substr(0, header), false, 0, "no whole frame came from the input"},
+    };
+    const std::string before = "the output of an earlier run\n";
+    for (const Case& c : cases) {
+        const std::filesystem::path input = dir.write("input.y4m", c.bytes);
+        const std::filesystem::path out = dir / "out.y4m";
+        std::filesystem::remove(out);
+        if (c.outputExists) dir.write("out.y4m", before);
+        const CommandResult result = cli({"live", "--input", input.string(), "-o", out.string()});
+        EXPECT_EQ(result.exitCode, 2) << c.name << ": " << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
+        EXPECT_THAT(result.err, HasSubstr(std::to_string(c.framesKept) + " frame")) << c.name << ": the count";
+        if (c.framesKept > 0) {
+            EXPECT_EQ(probe(out), "64,48,yuv420p,25/1," + std::to_string(c.framesKept) + "\n") << c.name;
+        } else if (c.outputExists) {
+            EXPECT_EQ(readBytes(out), before) << c.name << ": the earlier output is untouched";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out)) << c.name << ": no output is made";
+        }
+    }
 }
 
 TEST(CliLive, BadInputsAndArguments) {
