@@ -66,6 +66,22 @@ void renderFrames(benchmark::State& state, const Grade& grade, std::int32_t widt
                                                benchmark::Counter::kIsRate);
 }
 
+// The same render as the live engine does it: into the picture and scratch of the frame
+// before, so that no frame allocates anything.
+void renderKept(benchmark::State& state, const Grade& grade, std::int32_t width, std::int32_t height) {
+    const Image8& frame = frameOfSize(width, height);
+    std::uint32_t frameNumber = 0;
+    Image8 graded;
+    plab::pipeline::RenderScratch scratch;
+    for (auto _ : state) {
+        plab::pipeline::renderSrgbImageInto(frame, grade.uniforms, frameNumber++, grade.lut.get(), {}, nullptr,
+                                            plab::pipeline::WorkerPool::shared(), plab::pipeline::RenderPath::automatic,
+                                            graded, scratch);
+        benchmark::DoNotOptimize(graded.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // The same render at a camera's pace: the machine idles between frames as it does live, so
 // each render starts with cooler caches and sleeping worker threads. Only the render counts.
 void renderPaced(benchmark::State& state, const Grade& grade, std::int32_t width, std::int32_t height) {
@@ -97,6 +113,12 @@ void registerRenders() {
     for (int resource = lumetra::kFirstBuiltinStyle; resource <= lumetra::kLastBuiltinStyle; ++resource) {
         addRender("render_640x480/style_" + std::to_string(resource), builtinGrade(resource), 640, 480);
     }
+    benchmark::RegisterBenchmark("render_640x480_kept/style_200",
+                                 [grade = builtinGrade(200)](benchmark::State& state) {
+                                     renderKept(state, grade, 640, 480);
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("render_640x480_every_33ms/style_200",
                                  [grade = builtinGrade(200)](benchmark::State& state) {
                                      renderPaced(state, grade, 640, 480);
