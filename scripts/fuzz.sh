@@ -76,6 +76,12 @@ run_fuzzer() {
   if [[ -f "fuzz/dict/$name.dict" ]]; then
     options+=(-dict="$root/fuzz/dict/$name.dict")
   fi
+  # Where size matters, inputs beyond libFuzzer's default 4,096 bytes: styles with many keys
+  # or long values, streams with whole frames and long frame lines.
+  case "$name" in
+    style | grade) options+=(-max_len=65536) ;;
+    y4m) options+=(-max_len=262144) ;;
+  esac
 
   local log="$work/log.txt" status=0
   echo "fuzz.sh: ran $fuzzer for $seconds s (log: $log)"
