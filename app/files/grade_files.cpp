@@ -10,6 +10,7 @@
 #include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
 #include "app/files/text_encoding.h"
+#include "app/files/write_all.h"
 #include "engine/style/style_format.h"
 
 namespace lumetra {
@@ -22,20 +23,6 @@ GradeFileError::GradeFileError(std::int32_t errorKind, std::string errorDetail)
       detail(std::move(errorDetail)) {}
 
 namespace {
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        // At most 1 GiB a call: Windows' C runtime counts the bytes of one write in an int.
-        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1u << 30));
-        const ssize_t written = ::write(fd, text.data(), chunk);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // Only a bare file name with the .cube extension is looked up: a reference must never
 // lead the loader out of the style's folder.

@@ -1,11 +1,14 @@
 #include "app/photo/photo_encode.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 #include <string>
+#include <string_view>
 
 #include "app/files/file_error.h"
+#include "app/files/write_all.h"
 #include "app/photo/blend_over.h"
 #include "app/photo/codec_messages.h"
 #include "app/photo/photo_error.h"
@@ -49,20 +52,24 @@ QImage encoderImage(const plab::pipeline::Image8& graded, const std::vector<std:
     return image;
 }
 
+// Encoded in memory first, then written: the encoder never meets a failing write (its PNG
+// writer leaks when one stops it part-way), and a failed write says what the system said
+// ("No space left on device") rather than what the image library made of it.
 void encodeInto(int fd, const QImage& image, bool jpeg, const fs::path& destination) {
     if (image.isNull()) saveFailed(destination, "not enough memory for the encoder's copy");
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        saveFailed(destination, file.errorString().toStdString());
-    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
     const char* format = jpeg ? "jpeg" : "png";
-    QImageWriter writer(&file, format);
+    QImageWriter writer(&buffer, format);
     if (jpeg) writer.setQuality(kPhotoJpegQuality);
     CodecMessages messages(format);
-    const bool written = writer.write(image) && file.flush();
+    const bool written = writer.write(image);
     const std::vector<std::string> said = messages.take();
-    if (file.error() != QFileDevice::NoError) saveFailed(destination, file.errorString().toStdString());
     if (!written) saveFailed(destination, CodecMessages::joined(said, writer.errorString().toStdString()));
+    if (!writeAll(fd, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())))) {
+        saveFailed(destination, systemReason());
+    }
 }
 
 }  // namespace

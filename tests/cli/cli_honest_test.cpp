@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
+#include <system_error>
 #include <sstream>
 
 #include "app/photo/photo_decode.h"
@@ -164,6 +166,27 @@ TEST_F(CliHonesty, EveryCaseDoesWhatWasAskedOrSaysWhyNot) {
         if (c.after) c.after(dir);
     }
     for (const std::string& name : dir.names()) EXPECT_FALSE(name.starts_with("lmt")) << "left behind: " << name;
+}
+
+// A write that fails part-way (a full disk; here the file size limit, which fails the same
+// way on any machine) names the system's reason, leaves the earlier output as it was and
+// leaves nothing half-written beside it, for both encoders.
+TEST(CliGrade, AFailingWriteSaysWhyAndKeepsTheEarlierOutput) {
+    TempDir dir;
+    for (const std::string name : {"out.png", "out.jpg"}) {
+        const std::string earlier = "the output of an earlier run";
+        dir.write(name, earlier);
+        // The limit is in blocks of 1,024 bytes; an ignored SIGXFSZ turns the excess into EFBIG.
+        const std::string script = "trap '' XFSZ; ulimit -f 16; exec " + testing::shellQuoted(LUMETRA_CLI) +
+                                   " grade " + testing::shellQuoted(kPhoto) + " -o " + name;
+        const auto r = testing::runCommand("/bin/sh", {"-c", script}, dir.path());
+        EXPECT_EQ(r.exitCode, 2) << name << ": " << r.err;
+        EXPECT_THAT(r.err, HasSubstr("Could not save the photo.")) << name;
+        EXPECT_THAT(r.err, HasSubstr(std::generic_category().message(EFBIG))) << name;
+        EXPECT_EQ(readBytes(dir / name), earlier) << name;
+        EXPECT_EQ(dir.names().size(), 1u) << name << ": nothing is left beside it";
+        std::filesystem::remove(dir / name);
+    }
 }
 
 }  // namespace
