@@ -20,8 +20,7 @@
 #include "app/files/file_error.h"
 #include "app/files/replacement_file.h"
 #include "app/files/text_encoding.h"
-#include "app/texts/language.h"
-#include "app/ui/capture_status.h"
+#include "cli/camera_status.h"
 #include "cli/camera_source.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
@@ -240,7 +239,7 @@ int liveCommand(std::vector<std::string> arguments) {
             }
         }
         if (chosenCameras.empty()) {
-            std::cerr << "lumetra-cli: " << ui::captureStatusLine(CaptureStatus::noCameras, 0, Language::english) << '\n';
+            std::cerr << "lumetra-cli: " << cameraStatusLine(CaptureStatus::noCameras, 0) << '\n';
             return kExitBadInput;
         }
     }
@@ -317,7 +316,7 @@ int liveCommand(std::vector<std::string> arguments) {
         }
         if (!lastStatus || lastStatus->first != state.status || lastStatus->second != state.error) {
             lastStatus.emplace(state.status, state.error);
-            std::string line = ui::captureStatusLine(state.status, state.error, Language::english);
+            std::string line = cameraStatusLine(state.status, state.error);
             if (line != lastLine && !line.empty()) {
                 std::cerr << "lumetra-cli: " << line << '\n';
                 lastLine = std::move(line);

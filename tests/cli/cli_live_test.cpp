@@ -72,7 +72,7 @@ TEST(CliCamera, TheDemoCameraIsListedLastAndUsedOnlyByName) {
     if (!machineHasACamera) {
         const CommandResult none = cli({"live", "--frames", "2", "-o", (dir / "none.y4m").string()});
         EXPECT_EQ(none.exitCode, 2);
-        EXPECT_THAT(none.err, HasSubstr("No cameras found"));
+        EXPECT_THAT(none.err, HasSubstr("no camera found; connect one, or use --demo or --input"));
         EXPECT_FALSE(std::filesystem::exists(dir / "none.y4m"));
     }
 }
@@ -82,7 +82,7 @@ TEST(CliLive, DemoFramesAreGradedAndReadable) {
     TempDir dir;
     const CommandResult result = cli({"live", "--demo", "--style", "208", "--frames", "12", "-o", (dir / "demo.y4m").string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("Live preview"));
+    EXPECT_THAT(result.err, HasSubstr("lumetra-cli: live\n"));
     EXPECT_EQ(probe(dir / "demo.y4m"), "640,480,yuv420p,30/1,12\n");
 }
 
@@ -269,10 +269,10 @@ TEST(CliLive, BadInputsAndArguments) {
         std::string message;
     };
     const Case cases[] = {
-        {{"live", "--input", badMagic.string(), "-o", out}, 2, "Cannot start the camera"},
-        {{"live", "--input", hugeSize.string(), "-o", out}, 2, "Cannot start the camera"},
-        {{"live", "--input", oddSpace.string(), "-o", out}, 2, "Cannot start the camera"},
-        {{"live", "--input", (dir / "missing.y4m").string(), "-o", out}, 2, "Cannot start the camera"},
+        {{"live", "--input", badMagic.string(), "-o", out}, 2, "cannot start the camera; check its connection (0x"},
+        {{"live", "--input", hugeSize.string(), "-o", out}, 2, "cannot start the camera; check its connection (0x"},
+        {{"live", "--input", oddSpace.string(), "-o", out}, 2, "cannot start the camera; check its connection (0x"},
+        {{"live", "--input", (dir / "missing.y4m").string(), "-o", out}, 2, "cannot start the camera; check its connection (0x"},
         {{"live", "--demo", "--mode", "999x999", "-o", out}, 2, "does not offer 999x999"},
         {{"live", "--demo", "--mode", "wide", "-o", out}, 1, "--mode takes"},
         {{"live", "--demo", "--frames", "0", "-o", out}, 1, "--frames must be"},
