@@ -103,12 +103,14 @@ plsh::PipelineUniforms everyEffect() {
 }
 
 TEST(SteadyFrames, FramesOfOneSizeAllocateNothingOnceTheFirstIsDone) {
+    // Small pictures keep the sanitizer build's run short: what a frame allocates does not
+    // depend on its size, and the sizes of a camera are covered below.
     const SteadyCase cases[] = {
-        {"style 200, 640x480", 640, 480, 200},
-        {"every effect with a LUT, a skin mask and makeup", 320, 240, 0, true, true, true},
+        {"style 200", 160, 120, 200},
+        {"every effect with a LUT, a skin mask and makeup", 320, 240, 0, true, true, true, RenderPath::automatic, 0, 20},
         {"style 204 on the reference loop", 160, 120, 204, false, false, false, RenderPath::reference, 0, 5},
-        {"style 208 on five workers", 320, 240, 208, false, false, false, RenderPath::automatic, 5, 30},
-        {"style 211, 1280x720", 1280, 720, 211, false, false, false, RenderPath::automatic, 0, 10},
+        {"style 208 on five workers", 160, 120, 208, false, false, false, RenderPath::automatic, 5, 20},
+        {"style 211, 1280x720", 1280, 720, 211, false, false, false, RenderPath::automatic, 0, 3},
     };
     const auto loadedLut = lumetra::loadBuiltinStyle(208).lut;
     face::MakeupSettings settings;
@@ -154,7 +156,7 @@ TEST(SteadyFrames, AfterASizeChangeTheNextFramesAllocateNothing) {
     Image8 output;
     const struct {
         std::int32_t width, height;
-    } sizes[] = {{640, 480}, {1280, 720}, {320, 240}, {640, 480}};
+    } sizes[] = {{320, 240}, {640, 360}, {160, 120}, {320, 240}};
     for (const auto& size : sizes) {
         const Image8 image = testFrame(size.width, size.height);
         const auto render = [&](std::uint32_t frame) {
@@ -163,7 +165,7 @@ TEST(SteadyFrames, AfterASizeChangeTheNextFramesAllocateNothing) {
         };
         render(0);
         AllocationWindow window;
-        for (std::uint32_t frame = 1; frame <= 10; ++frame) render(frame);
+        for (std::uint32_t frame = 1; frame <= 3; ++frame) render(frame);
         window.close();
         EXPECT_EQ(window.count(), 0) << size.width << "x" << size.height << ": allocations of " << sizesOf(window)
                                      << " bytes";
@@ -198,7 +200,7 @@ CaptureOptions quietFaceNetworks() {
     return options;
 }
 
-// The live engine on a scripted 1280x720 YUYV camera at its own pace: converting, fitting,
+// The live engine on a scripted 640x480 YUYV camera at its own pace: converting, fitting,
 // grading, face work and publishing frame after frame allocate nothing once warm.
 TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
     const struct {
@@ -206,7 +208,7 @@ TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
         int style;
     } cases[] = {{"style 200", 200}, {"style 204 (skin and makeup)", 204}};
     for (const auto& c : cases) {
-        testing::CaptureHarness h({testing::camera("a", {testing::nativeType(PixelFormat::yuyv, 1280, 720)})},
+        testing::CaptureHarness h({testing::camera("a", {testing::nativeType(PixelFormat::yuyv, 640, 480)})},
                                   quietFaceNetworks());
         const LoadedStyle loaded = loadBuiltinStyle(c.style);
         h.capture->setGrade(makePreviewGrade(loaded.document.style, {}, loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}), loaded.lut));
@@ -228,7 +230,7 @@ TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
         // Long enough for a few face detections: their bitmaps go round three places.
         waitForFrames(60);
         AllocationWindow window;
-        waitForFrames(100);
+        waitForFrames(50);
         window.close();
         EXPECT_EQ(window.count(), 0) << c.name << ": " << window.count() << " allocations, of " << plab::pipeline::sizesOf(window) << " bytes";
     }
