@@ -59,6 +59,29 @@ TEST(DecodePhoto, SizeIsCheckedFromTheHeaderBeforeDecoding) {
     }
 }
 
+// 51 bytes whose side chunk claims 2 GB are refused with that reason before any decoder
+// allocates the claim, by every photo layer.
+TEST(DecodePhoto, ASideChunkClaimingMoreThanTheFileIsRefusedFirst) {
+    const std::string header = testing::pngHeaderOnly(4, 4);
+    const std::string signatureAndIhdr = header.substr(0, 8 + 25);
+    TempDir dir;
+    for (const char* type : {"tEXt", "zTXt", "iCCP"}) {
+        std::string bytes = signatureAndIhdr;
+        testing::appendBigEndian32(bytes, 0x7FFFFFF0);
+        bytes += std::string(type) + "aaaaaaaaaa";
+        const auto path = dir.write("claims.png", bytes);
+        try {
+            decodePhoto(path);
+            ADD_FAILURE() << type << ": decoded";
+        } catch (const PhotoError& error) {
+            EXPECT_EQ(error.kind, PhotoError::openFailed) << type;
+            EXPECT_EQ(error.detail, utf8FromPath(path) + ": the " + type +
+                                        " chunk claims 2147483632 bytes, more than the file holds")
+                << type;
+        }
+    }
+}
+
 TEST(DecodePhoto, ExifOrientationSixIsTurnedUpright) {
     if (testing::runningUnderWine()) GTEST_SKIP() << "Wine's imaging component reads no EXIF metadata from JPEG";
     // Stored sideways: 64 x 32 with a red square in the top-left corner. Orientation 6 means

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/files/file_error.h"
 #include "app/files/regular_file.h"
 #include "app/photo/photo_error.h"
+#include "app/photo/png_chunks.h"
 #include "app/photo/windows/wic.h"
 
 namespace lumetra {
@@ -46,9 +48,10 @@ std::string formatName(const GUID& container) {
 // A PNG's size straight from its header (IHDR comes first, at a fixed place). Some imaging
 // components decode every pixel of a PNG when the decoder is made, before its frame size
 // can be asked (Wine's does), which for a huge picture would mean gigabytes first and the
-// size check after; so the header is checked before WIC sees the file. The file is read
-// from its start again afterwards.
-void checkPngHeaderSize(HANDLE file, const fs::path& path) {
+// size check after; so the header is checked before WIC sees the file, and so is the chunk
+// list: a side chunk claiming gigabytes the file does not hold is refused before a decoder
+// allocates them. The file is read from its start again afterwards.
+void checkPngHeader(HANDLE file, std::uint64_t size, const fs::path& path) {
     unsigned char header[24] = {};
     DWORD got = 0;
     const bool read = ReadFile(file, header, sizeof(header), &got, nullptr) && got == sizeof(header);
@@ -60,6 +63,17 @@ void checkPngHeaderSize(HANDLE file, const fs::path& path) {
                std::uint32_t{header[at + 2]} << 8 | header[at + 3];
     };
     checkPixelCount(bigEndian(16), bigEndian(20), path);
+
+    const auto readAt = [file](std::uint64_t offset, unsigned char* out, std::size_t count) {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD got = 0;
+        return count <= MAXDWORD && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+               ReadFile(file, out, static_cast<DWORD>(count), &got, nullptr) && got == count;
+    };
+    const std::optional<std::string> problem = pngChunkProblem(size, readAt);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    if (problem) openFailed(path, *problem);
 }
 
 // The frame seen through its embedded colour profile, converted to sRGB; the frame itself
@@ -135,7 +149,7 @@ PhotoInput decodePhoto(const fs::path& path) {
         throw PhotoError(PhotoError::openFailed, error.what());
     }
     const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(opened.fd.get()));
-    checkPngHeaderSize(file, path);
+    checkPngHeader(file, opened.size, path);
 
     ComRef<IWICBitmapDecoder> decoder;
     if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file), nullptr,
