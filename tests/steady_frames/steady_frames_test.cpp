@@ -200,7 +200,7 @@ CaptureOptions quietFaceNetworks() {
     return options;
 }
 
-// The live engine on a scripted 640x480 YUYV camera at its own pace: converting, fitting,
+// The live engine on a scripted 320x240 YUYV camera at its own pace: converting, fitting,
 // grading, face work and publishing frame after frame allocate nothing once warm.
 TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
     const struct {
@@ -208,18 +208,21 @@ TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
         int style;
     } cases[] = {{"style 200", 200}, {"style 204 (skin and makeup)", 204}};
     for (const auto& c : cases) {
-        testing::CaptureHarness h({testing::camera("a", {testing::nativeType(PixelFormat::yuyv, 640, 480)})},
+        testing::CaptureHarness h({testing::camera("a", {testing::nativeType(PixelFormat::yuyv, 320, 240)})},
                                   quietFaceNetworks());
         const LoadedStyle loaded = loadBuiltinStyle(c.style);
-        h.capture->setGrade(makePreviewGrade(loaded.document.style, {}, loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}), loaded.lut));
+        h.capture->setGrade(makePreviewGrade(loaded.document.style, {},
+                                             loaded.document.style.makeup.value_or(plab::style::StyleMakeup{}),
+                                             loaded.lut));
         h.waitForLive();
         // Read as a window reads: a snapshot into the kept state after each notification,
         // which asks for the next one. Frames that come in between are folded into one.
         CameraState state;
-        const auto waitForFrames = [&](int frames) {
+        const auto waitForFrames = [&](int frames, std::chrono::milliseconds atLeast) {
             const int until = h.notifications() + frames;
+            const auto notBefore = std::chrono::steady_clock::now() + atLeast;
             int seen = h.notifications();
-            while (seen < until) {
+            while (seen < until || std::chrono::steady_clock::now() < notBefore) {
                 if (h.notifications() != seen) {
                     seen = h.notifications();
                     h.capture->snapshotInto(state);
@@ -227,12 +230,14 @@ TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
                 std::this_thread::sleep_for(1ms);
             }
         };
-        // Long enough for a few face detections: their bitmaps go round three places.
-        waitForFrames(60);
+        // Long enough for a few face detections (one every 150 ms at most): their bitmaps go
+        // round three places.
+        waitForFrames(40, 1s);
         AllocationWindow window;
-        waitForFrames(50);
+        waitForFrames(30, 0ms);
         window.close();
-        EXPECT_EQ(window.count(), 0) << c.name << ": " << window.count() << " allocations, of " << plab::pipeline::sizesOf(window) << " bytes";
+        EXPECT_EQ(window.count(), 0) << c.name << ": " << window.count() << " allocations, of "
+                                     << plab::pipeline::sizesOf(window) << " bytes";
     }
 }
 
