@@ -80,7 +80,7 @@ std::string terminalText(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        if (c < 0x20 || c == 0x7F) {
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
             out.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
         } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
             out.append("\\u00").append(1, kHex[next >> 4]).append(1, kHex[next & 0xF]);

@@ -64,7 +64,8 @@ std::vector<std::string> takeOptionValues(std::vector<std::string>& arguments, s
 
 // Text from a file as it may be printed to a terminal: control characters (C0, DEL and the
 // C1 range of UTF-8), which could move the cursor, clear the screen or retitle the window,
-// written as \x1B or \u009B instead.
+// written as \x1B or \u009B instead. Line feeds and tabs stay: they only lay text out, and
+// the program's own messages use them (a list of modes, one a line).
 std::string terminalText(std::string_view text);
 
 // Each warning on its own line of standard error, its control characters escaped.
