@@ -110,6 +110,27 @@ std::optional<CameraMode> findMode(const std::vector<CameraMode>& modes, const M
     return std::nullopt;
 }
 
+std::string notOffered(const std::string& asked, const std::vector<CameraMode>& modes) {
+    std::string offered;
+    for (const CameraMode& mode : modes) offered += "\n  " + modeText(mode);
+    return "the camera does not offer " + asked + "; it offers:" + offered;
+}
+
+// A stream has one mode, its header's, and is read only once: the engine cannot open it
+// again in a chosen mode, and the frames it read before the choice would be lost. So the
+// request is held against the header, read now, before the engine starts. A header that
+// cannot be read is left to the engine's open, which raises the reason again.
+void requireStreamMode(StreamBackend& stream, const ModeRequest& request, const std::string& asked) {
+    NativeType own;
+    try {
+        own = stream.openNow();
+    } catch (const CameraFailure&) {
+        return;
+    }
+    const std::vector<CameraMode> modes{modeOf(own)};
+    if (!findMode(modes, request)) throw InputError(notOffered(asked, modes));
+}
+
 // The output file: written under a temporary name and given its name at the end, so an
 // existing file is only replaced by a complete run. A named pipe or a device is written in
 // place: replacing it would leave its reader waiting and put a file where the pipe was.
@@ -205,7 +226,7 @@ int liveCommand(std::vector<std::string> arguments) {
     }
     if (!cameras.empty() && source.stream) throw UsageError("--camera cannot be combined with --input");
     if (!frameCounts.empty() && !seconds.empty()) throw UsageError("give --frames or --seconds, not both");
-    const std::optional<ModeRequest> modeRequest = modes.empty() ? std::nullopt : std::optional(parseMode(modes.front()));
+    std::optional<ModeRequest> modeRequest = modes.empty() ? std::nullopt : std::optional(parseMode(modes.front()));
     const std::uint64_t frameLimit = frameCounts.empty() ? std::numeric_limits<std::uint64_t>::max()
                                                         : static_cast<std::uint64_t>(wholeNumberOption(
                                                               "--frames", frameCounts.front(), 1, 1'000'000'000));
@@ -247,6 +268,11 @@ int liveCommand(std::vector<std::string> arguments) {
     // A reader that goes away (a closed pipe) must end the run with a message, not kill it.
     ignoreBrokenPipeSignal();
     LiveOutput out(output);
+
+    if (source.stream && modeRequest) {
+        requireStreamMode(*source.stream, *modeRequest, modes.front());
+        modeRequest.reset();  // the stream's own mode: there is nothing to switch
+    }
 
     LiveShared shared;
     std::optional<StreamWriter> writer;
@@ -337,11 +363,7 @@ int liveCommand(std::vector<std::string> arguments) {
         }
         if (modeRequest && !modeAsked && !state.modes.empty() && (cameras.empty() || state.deviceId == cameras.front())) {
             const std::optional<CameraMode> mode = findMode(state.modes, *modeRequest);
-            if (!mode) {
-                std::string offered;
-                for (const CameraMode& m : state.modes) offered += "\n  " + modeText(m);
-                throw InputError("the camera does not offer " + modes.front() + "; it offers:" + offered);
-            }
+            if (!mode) throw InputError(notOffered(modes.front(), state.modes));
             {
                 std::lock_guard lock(wantedMutex);
                 wantedMode = *mode;
@@ -390,7 +412,12 @@ int liveCommand(std::vector<std::string> arguments) {
     // pipe at once is its reader's choice): an existing file is left as it was.
     if (shared.written == 0 && !shared.readerGone && exitCode == kExitOk) {
         exitCode = kExitBadInput;
-        failure = source.stream ? "no whole frame came from the input" : "no frame came from the camera";
+        // The reason, when the source gave one before the run's time was up (a stream that
+        // sent no header).
+        const std::string reason = source.failures ? source.failures->last() : std::string();
+        failure = !reason.empty()    ? reason
+                  : source.stream ? "no whole frame came from the input"
+                                  : "no frame came from the camera";
     }
     if (shared.written > 0) out.keep();
     if (!failure.empty()) std::cerr << "lumetra-cli: " << failure << '\n';

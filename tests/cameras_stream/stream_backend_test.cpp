@@ -1,10 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/cameras/stream/stream_backend.h"
 #include "app/capture_api/capture_codes.h"
@@ -120,6 +129,126 @@ TEST(StreamBackend, AnUnknownIdIsRefused) {
     EXPECT_EQ(failure.code(), kEndOfStream);
     EXPECT_THAT(failure.what(), HasSubstr("there is no camera '/dev/video0'"));
     EXPECT_THAT(failureOf([&] { backend.open("clip.y4m"); }).what(), HasSubstr("cannot open")) << "still unopened";
+}
+
+// Writes a stream into a named pipe from a thread of its own, opening the pipe only once a
+// reader has it open (until then an open for writing without blocking is refused), so the
+// reader is sure to have met a pipe without a writer. Gives up after 30 seconds, and on a
+// reader that has gone (its signal blocked for this thread, the write fails instead).
+class LateWriter {
+public:
+    LateWriter(std::filesystem::path fifo, std::string bytes)
+        : thread_([fifo = std::move(fifo), bytes = std::move(bytes)] {
+              sigset_t brokenPipe;
+              sigemptyset(&brokenPipe);
+              sigaddset(&brokenPipe, SIGPIPE);
+              pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+              const auto giveUp = std::chrono::steady_clock::now() + 30s;
+              int fd = -1;
+              while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+                     std::chrono::steady_clock::now() < giveUp) {
+                  std::this_thread::sleep_for(5ms);
+              }
+              if (fd < 0) return;
+              ::fcntl(fd, F_SETFL, 0);
+              for (std::size_t done = 0; done < bytes.size();) {
+                  const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+                  if (written <= 0) break;
+                  done += static_cast<std::size_t>(written);
+              }
+              ::close(fd);
+          }) {}
+    ~LateWriter() { thread_.join(); }
+    LateWriter(const LateWriter&) = delete;
+    LateWriter& operator=(const LateWriter&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+// Should opening a named pipe wait for a writer after all, this one comes after 30 seconds,
+// opens the pipe and goes, so that the test fails rather than hangs.
+class RescueWriter {
+public:
+    explicit RescueWriter(std::filesystem::path fifo)
+        : thread_([this, fifo = std::move(fifo)] {
+              std::unique_lock lock(mutex_);
+              if (changed_.wait_for(lock, 30s, [&] { return done_; })) return;
+              const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) ::close(fd);
+          }) {}
+    ~RescueWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RescueWriter(const RescueWriter&) = delete;
+    RescueWriter& operator=(const RescueWriter&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+std::filesystem::path makeFifo(const TempDir& dir, const std::string& name) {
+    const std::filesystem::path fifo = dir / name;
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    return fifo;
+}
+
+// Opened ahead of the engine (as the desktop program and `live --mode` do), the stream gives
+// its type, and the first open hands over the very device: no frame is lost in between. A
+// named pipe whose writer comes only after the open is read as a file is.
+TEST(StreamBackend, AnEarlyOpenGivesTheTypeAndTheFirstOpenEveryFrame) {
+    TempDir dir;
+    const std::string stream = y4mStream(kHeader, kFrameBytes, 3);
+    const std::string file = dir.write("clip.y4m", stream).string();
+    const std::string fifo = makeFifo(dir, "pipe.y4m").string();
+    for (const std::string& path : {file, fifo}) {
+        std::optional<LateWriter> writer;
+        if (path == fifo) writer.emplace(fifo, stream);
+        StreamBackend backend(path);
+        EXPECT_EQ(backend.openNow(), (NativeType{PixelFormat::i420, 4, 2, 25, 1, YuvMatrix::bt601})) << path;
+        auto device = backend.open(path);
+        EXPECT_EQ(readAll(*device), 3) << path;
+        EXPECT_TRUE(backend.problems().empty()) << path;
+        EXPECT_THAT(failureOf([&] { backend.open(path); }).what(), HasSubstr("already opened")) << path;
+    }
+}
+
+// A failed early open is raised again by the open after it, so that whoever opens the
+// camera tells the real reason, not that the stream was already opened. A named pipe that
+// no one ever writes to ends like a silent standard input: no header within the time limit.
+TEST(StreamBackend, AFailedEarlyOpenIsRaisedAgainByTheNextOpen) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string path;
+        CaptureCode code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a malformed header", dir.write("bad.y4m", "YUV4MPEG2 W4 H2 C411\n").string(), kInvalidMediaType,
+         "colour space 'C411' is not supported"},
+        {"a missing file", (dir / "missing.y4m").string(), captureCodeForErrno(ENOENT), "No such file or directory"},
+        {"a named pipe without a writer", makeFifo(dir, "silent.y4m").string(), kCameraTimeout,
+         "sent no stream header within 8 seconds"},
+    };
+    for (const Case& c : cases) {
+        const RescueWriter rescue(c.path);
+        StreamBackend backend(c.path);
+        const CameraFailure early = failureOf([&] { backend.openNow(); });
+        EXPECT_EQ(early.code(), c.code) << c.name;
+        EXPECT_THAT(early.what(), HasSubstr(c.reason)) << c.name;
+        const CameraFailure next = failureOf([&] { backend.open(c.path); });
+        EXPECT_EQ(next.code(), c.code) << c.name;
+        EXPECT_EQ(std::string(next.what()), early.what()) << c.name;
+    }
 }
 
 // Standard input replaced by a pipe for the length of a test.

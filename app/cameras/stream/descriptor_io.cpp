@@ -33,8 +33,22 @@ ReadOutcome readWithin(int fd, std::span<std::uint8_t> buffer, int waitMs, std::
 }
 
 int openForReading(const std::string& path, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) error = errno;
+    // A named pipe opened the usual way waits in open() until a writer opens its other end,
+    // perhaps never, and no time limit of the reader could end that wait. Opened without
+    // blocking it returns at once; the wait for the writer then becomes the wait for the first
+    // bytes, which readWithin bounds (a pipe that has never had a writer does not read as
+    // ended). The descriptor blocks again afterwards, so that reads are as for any file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

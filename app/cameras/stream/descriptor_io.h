@@ -22,7 +22,9 @@ enum class ReadOutcome : std::uint8_t {
 // has bytes or has ended, then reads what is there, at most buffer.size() bytes.
 ReadOutcome readWithin(int fd, std::span<std::uint8_t> buffer, int waitMs, std::size_t& got, int& error);
 
-// Opens a file or a pipe for reading; -1 with `error` set when it cannot.
+// Opens a file or a pipe for reading; -1 with `error` set when it cannot. A named pipe that
+// nothing writes to yet is opened at once all the same, so that waiting for its writer is
+// waiting in readWithin, which has a time limit.
 int openForReading(const std::string& path, int& error);
 // A descriptor of its own for standard input, which the caller may close; -1 with `error`.
 int duplicateStandardInput(int& error);

@@ -23,6 +23,11 @@ std::unique_ptr<VideoDevice> StreamBackend::open(const std::string& id) {
         throw CameraFailure(kEndOfStream, "there is no camera '" + id + "'; the stream camera is '" + source_ + "'");
     }
     if (openedEarly_) return std::move(openedEarly_);
+    if (earlyFailure_) {
+        const CameraFailure failure = *earlyFailure_;
+        earlyFailure_.reset();
+        throw failure;
+    }
     if (opened_) {
         throw CameraFailure(kEndOfStream, displayName() +
                                               " was already opened as a camera; a stream is read only once, so "
@@ -41,8 +46,16 @@ std::unique_ptr<VideoDevice> StreamBackend::open(const std::string& id) {
     return std::make_unique<StreamDevice>(fd, displayName(), options_, report_);
 }
 
-void StreamBackend::openNow() {
-    if (!opened_) openedEarly_ = open(source_);
+NativeType StreamBackend::openNow() {
+    if (!openedEarly_) {
+        try {
+            openedEarly_ = open(source_);
+        } catch (const CameraFailure& failure) {
+            earlyFailure_ = failure;
+            throw;
+        }
+    }
+    return openedEarly_->currentType();
 }
 
 std::string StreamBackend::displayName() const {

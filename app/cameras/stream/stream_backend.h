@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cameras/stream/stream_device.h"
 #include "app/cameras/stream/stream_report.h"
 #include "app/capture/video_device.h"
+#include "app/capture_api/capture_codes.h"
 
 namespace lumetra {
 
@@ -34,10 +36,12 @@ public:
     // later open raises kEndOfStream with a message saying so, for a file as for a pipe.
     std::unique_ptr<VideoDevice> open(const std::string& id) override;
 
-    // Opens the source and reads its header now (the first open() then hands this device
-    // out), so that a program can refuse a source that is not a YUV4MPEG2 stream before it
-    // starts. Raises what open() raises.
-    void openNow();
+    // Opens the source and reads its header now, so that a program can refuse a source that
+    // is not a YUV4MPEG2 stream, or a mode the stream does not have, before it starts; returns
+    // the stream's one type. The first open() then hands this device out, or raises again
+    // what this raised, so that whoever opens the camera gives the real reason rather than
+    // "already opened". Raises what open() raises.
+    NativeType openNow();
 
     // Frames delivered so far, and what went wrong at the end of the stream (a cut-off last
     // frame, a damaged frame header), for the command line to print after its last frame.
@@ -53,6 +57,7 @@ private:
     std::shared_ptr<StreamReport> report_ = std::make_shared<StreamReport>();
     bool opened_ = false;
     std::unique_ptr<VideoDevice> openedEarly_;
+    std::optional<CameraFailure> earlyFailure_;  // what openNow() raised, for the next open()
 };
 
 }  // namespace lumetra
