@@ -94,7 +94,13 @@ private:
             const std::size_t bytes = n * sizeof(U);
             {
                 std::lock_guard lock(list->mutex);
-                if (list->blockSize == 0) list->blockSize = bytes;
+                if (list->blockSize == 0) {
+                    // The first block back tells the size: spares are made now, while the
+                    // stream starts. A buffer comes back to the pool a moment before its
+                    // block does, and a share in that moment must still find a block.
+                    list->blockSize = bytes;
+                    while (list->blocks.size() + 1 < kMaxBlocks) list->blocks.push_back(::operator new(bytes));
+                }
                 if (bytes == list->blockSize && list->blocks.size() < kMaxBlocks) {
                     list->blocks.push_back(p);
                     return;

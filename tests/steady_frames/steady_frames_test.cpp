@@ -216,15 +216,24 @@ TEST(SteadyFrames, TheLiveEngineAllocatesNothingPerFrame) {
                                              loaded.lut));
         h.waitForLive();
         // Read as a window reads: a snapshot into the kept state after each notification,
-        // which asks for the next one. Frames that come in between are folded into one.
+        // which asks for the next one. Frames that come in between are folded into one. The
+        // count is read before the snapshot: a notification posted in between is then seen
+        // as a change, and none is left unanswered (which would stop them for good).
         CameraState state;
         const auto waitForFrames = [&](int frames, std::chrono::milliseconds atLeast) {
-            const int until = h.notifications() + frames;
-            const auto notBefore = std::chrono::steady_clock::now() + atLeast;
             int seen = h.notifications();
+            h.capture->snapshotInto(state);
+            const int until = seen + frames;
+            const auto notBefore = std::chrono::steady_clock::now() + atLeast;
+            // Only against a hang: frames come every few milliseconds.
+            const auto giveUp = std::chrono::steady_clock::now() + 120s;
             while (seen < until || std::chrono::steady_clock::now() < notBefore) {
-                if (h.notifications() != seen) {
-                    seen = h.notifications();
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    ADD_FAILURE() << c.name << ": the engine stopped publishing frames";
+                    return;
+                }
+                if (const int now = h.notifications(); now != seen) {
+                    seen = now;
                     h.capture->snapshotInto(state);
                 }
                 std::this_thread::sleep_for(1ms);
