@@ -41,19 +41,42 @@ private:
     bool escaped_ = false;
 };
 
-// Bracket depth outside strings; enough to bound the recursion of later copies and dumps.
-bool nestingWithinLimit(std::string_view text) {
+struct BrokenLimit {
+    std::string why;
+    bool tooLarge = false;  // the text's size, rather than its shape
+};
+
+// The limit the text breaks, of those that bound what reading it costs, or nothing: bracket
+// depth outside strings (later copies and dumps recurse once per level), the bytes in strings
+// and the white space between values.
+std::optional<BrokenLimit> brokenLimit(std::string_view text) {
     int depth = 0;
+    std::size_t stringBytes = 0;
+    std::size_t spaceBytes = 0;
     StringTracker strings;
     for (const char c : text) {
-        if (!strings.outside(c)) continue;
-        if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return false;
+        if (!strings.outside(c)) {
+            ++stringBytes;
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            ++spaceBytes;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                return BrokenLimit{"nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+            }
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return true;
+    // Counted with their quotes.
+    if (stringBytes > kMaxJsonStringBytes) {
+        return BrokenLimit{"more than " + std::to_string(kMaxJsonStringBytes / 1024) + " KiB of text in strings", true};
+    }
+    if (spaceBytes > kMaxJsonSpaceBytes) {
+        return BrokenLimit{"more than " + std::to_string(kMaxJsonSpaceBytes / 1024) + " KiB of white space", true};
+    }
+    return std::nullopt;
 }
 
 bool isNumberCharacter(char c) {
@@ -91,27 +114,25 @@ bool isJsonNumber(std::string_view token) {
 }
 
 // Whether a number token that a double cannot hold is too large (rather than too close to
-// zero): the decimal exponent of its first significant digit is above zero.
+// zero): the decimal exponent of its first significant digit is above zero. The token may be
+// megabytes long, so each part is found with one library search.
 bool tooLargeForDouble(std::string_view token) {
-    std::size_t i = token.starts_with('-') ? 1 : 0;
-    std::int64_t integerDigits = 0;
-    std::int64_t zerosAfterPoint = 0;
-    bool significant = false;
-    bool afterPoint = false;
-    for (; i < token.size() && token[i] != 'e' && token[i] != 'E'; ++i) {
-        if (token[i] == '.') {
-            afterPoint = true;
-        } else if (significant || token[i] != '0') {
-            significant = true;
-            if (!afterPoint) ++integerDigits;
-        } else if (afterPoint) {
-            ++zerosAfterPoint;
-        }
+    if (token.starts_with('-')) token.remove_prefix(1);
+    const std::size_t e = std::min(token.find('e'), token.find('E'));
+    const std::string_view mantissa = token.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::string_view integer = mantissa.substr(0, point);
+    const std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+    std::int64_t order = 0;
+    if (const std::size_t first = integer.find_first_not_of('0'); first != std::string_view::npos) {
+        order = static_cast<std::int64_t>(integer.size() - first) - 1;
+    } else if (const std::size_t zeros = fraction.find_first_not_of('0'); zeros != std::string_view::npos) {
+        order = -static_cast<std::int64_t>(zeros) - 1;
+    } else {
+        return false;  // zero
     }
-    if (!significant) return false;
-    std::int64_t order = integerDigits > 0 ? integerDigits - 1 : -(zerosAfterPoint + 1);
-    if (i + 1 < token.size()) {
-        std::string_view digits = token.substr(i + 1);
+    if (e != std::string_view::npos) {
+        std::string_view digits = token.substr(e + 1);
         const bool negative = digits.starts_with('-');
         if (negative || digits.starts_with('+')) digits.remove_prefix(1);
         std::int64_t exponent = 0;
@@ -121,12 +142,39 @@ bool tooLargeForDouble(std::string_view token) {
     return order > 0;
 }
 
-// The JSON reader refuses a number beyond the range of a double (1e400) as a broken file.
-// Such a number is written as the largest power of ten a double holds instead, so it is a
-// problem of the one value (the style reader finds it unusable) and not of the whole file.
-// Numbers too close to zero read as zero and need nothing. Nothing when the text has no such
-// number, which spares a copy of what may be a large text.
-std::optional<std::string> withHugeNumbersTamed(std::string_view text) {
+// What a number token is rewritten to, or nothing when the JSON reader may read it as it is.
+// The reader refuses a number beyond the range of a double (1e400) as a broken file; such a
+// number becomes the largest power of ten a double holds, so it is a problem of the one value
+// (the style reader finds it unusable) and not of the whole file. A long token (many digits)
+// would cost the reader time and memory in proportion; it becomes the double it stands for,
+// which is what the reader would have made of it. Short numbers too close to zero read as zero
+// and need nothing.
+std::optional<std::string> tamedNumber(std::string_view token) {
+    constexpr std::size_t kLongNumber = 64;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (!isJsonNumber(token)) return std::nullopt;
+        const bool negative = token.starts_with('-');
+        if (tooLargeForDouble(token)) return negative ? "-1e308" : "1e308";
+        if (token.size() > kLongNumber) return negative ? "-0.0" : "0.0";
+        return std::nullopt;
+    }
+    if (token.size() <= kLongNumber || error != std::errc{} || stop != token.data() + token.size() ||
+        !isJsonNumber(token)) {
+        return std::nullopt;
+    }
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    std::string shortest(digits, written.ptr);
+    // Over 64 characters, a JSON number is never an integer the reader keeps as one.
+    if (shortest.find_first_of(".e") == std::string::npos) shortest += ".0";
+    return shortest;
+}
+
+// The text with its numbers tamed, or nothing when none needs it, which spares a copy of what
+// may be a large text.
+std::optional<std::string> withNumbersTamed(std::string_view text) {
     std::string out;
     StringTracker strings;
     std::size_t copied = 0;
@@ -136,11 +184,8 @@ std::optional<std::string> withHugeNumbersTamed(std::string_view text) {
         if (!(c == '-' || (c >= '0' && c <= '9'))) continue;
         std::size_t end = i;
         while (end < text.size() && isNumberCharacter(text[end])) ++end;
-        const std::string_view token = text.substr(i, end - i);
-        double value = 0;
-        const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error == std::errc::result_out_of_range && isJsonNumber(token) && tooLargeForDouble(token)) {
-            out.append(text.substr(copied, i - copied)).append(c == '-' ? "-1e308" : "1e308");
+        if (const std::optional<std::string> tamed = tamedNumber(text.substr(i, end - i))) {
+            out.append(text.substr(copied, i - copied)).append(*tamed);
             copied = end;
         }
         i = end - 1;
@@ -299,11 +344,12 @@ private:
 
 JsonRead readJson(std::string_view text) {
     JsonRead result;
-    if (!nestingWithinLimit(text)) {
-        result.error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    if (std::optional<BrokenLimit> broken = brokenLimit(text)) {
+        result.error = std::move(broken->why);
+        result.tooLarge = broken->tooLarge;
         return result;
     }
-    const std::optional<std::string> tamed = withHugeNumbersTamed(text);
+    const std::optional<std::string> tamed = withNumbersTamed(text);
     const std::string_view source = tamed ? std::string_view(*tamed) : text;
     Builder builder(source);
     if (!Json::sax_parse(source.begin(), source.end(), &builder, nlohmann::detail::input_format_t::json,

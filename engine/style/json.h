@@ -21,6 +21,13 @@ inline constexpr int kMaxJsonDepth = 256;
 // A style holds about a hundred values. A document of more than kMaxJsonValues is refused as
 // soon as the reader counts past it: each value costs memory many times its text.
 inline constexpr std::size_t kMaxJsonValues = 100'000;
+// Names, descriptions and paths: a style's strings hold a few kilobytes. Text in strings
+// beyond kMaxJsonStringBytes is refused before it is read, as reading it takes far longer
+// than counting it.
+inline constexpr std::size_t kMaxJsonStringBytes = std::size_t{1} << 20;
+// Indentation of the largest document within kMaxJsonValues takes a few megabytes; more
+// white space than kMaxJsonSpaceBytes is refused for the same reason.
+inline constexpr std::size_t kMaxJsonSpaceBytes = std::size_t{8} << 20;
 
 struct JsonRead {
     std::optional<Json> json;  // present when the text was accepted
@@ -28,7 +35,7 @@ struct JsonRead {
     // "line 3, column 14: syntax error while parsing object - unexpected '}'; expected string
     // literal", or which limit the document broke.
     std::string error;
-    bool tooLarge = false;  // refused for its number of values, not its syntax
+    bool tooLarge = false;  // refused for its size (values, nesting, text), not its syntax
     // The dotted path of every key an object gives more than once ("params.contrast"), once
     // each, in the order they repeat: such an object keeps the last value at the first place.
     std::vector<std::string> repeatedKeys;

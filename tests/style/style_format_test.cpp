@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/style/json.h"
@@ -91,6 +93,8 @@ std::string manyEmptyArrays(std::size_t count) {
 // Documents far beyond any style are refused before they are built, and text that is not JSON
 // is refused even where it looks like a number too large for a double.
 TEST(StyleReader, AbsurdDocumentsAndBrokenNumbersAreRefused) {
+    std::string longNotes = std::string(1000, 'n');
+    for (int i = 1; i < 1100; ++i) longNotes += "\", \"" + std::string(1000, 'n');
     const struct {
         std::string name;
         std::string text;
@@ -100,6 +104,12 @@ TEST(StyleReader, AbsurdDocumentsAndBrokenNumbersAreRefused) {
         {"100,000 top-level keys", R"({"format": "prismlab.style")" + numberedMembers(100'000) + "}",
          "too large for a style file (more than 100000 values)"},
         {"200,000 empty arrays", manyEmptyArrays(200'000), "too large for a style file (more than 100000 values)"},
+        {"one string of a mebibyte", withParams(R"({"note": ")" + std::string(kMaxJsonStringBytes, 'a') + "\"}"),
+         "too large for a style file (more than 1024 KiB of text in strings)"},
+        {"white space of 8 MiB", withParams(R"({"contrast": 5)" + std::string(kMaxJsonSpaceBytes, ' ') + "}"),
+         "too large for a style file (more than 8192 KiB of white space)"},
+        {"many strings of a mebibyte in all", withParams(R"({"notes": [")" + longNotes + "\"]}"),
+         "too large for a style file (more than 1024 KiB of text in strings)"},
         {"two exponents", withParams(R"({"contrast": 1e400e400-5})"), "not valid JSON (line 1, column "},
         {"leading zero", withParams(R"({"contrast": 01e400})"), "not valid JSON (line 1, column "},
         {"point without digits", withParams(R"({"contrast": 1.e400})"), "not valid JSON (line 1, column "},
@@ -121,6 +131,9 @@ TEST(StyleReader, LargestDocumentsLoadInOrder) {
         EXPECT_EQ(doc.style.contrast, 5);
         EXPECT_THAT(warnings, IsEmpty());
     }
+    // Text in strings up to the limit, quotes and keys included.
+    const std::string note = withParams(R"({"note": ")" + std::string(kMaxJsonStringBytes - 100, 'a') + "\"}");
+    EXPECT_EQ(loadOk(note).style.contrast, 0);
     const std::optional<Json> json = parseJson(manyKeys(kMaxJsonValues - 5));
     ASSERT_TRUE(json);
     const Json& params = (*json)["params"];
@@ -408,6 +421,34 @@ TEST(StyleWriter, AHugeNumberDoesNotCostTheFileItsUnknownKeys) {
     EXPECT_EQ(params["toneCompression"], 100);
     EXPECT_EQ(params["future"], 1e308);
     EXPECT_EQ(params["contrast"], 0);
+}
+
+// Numbers of many digits are read as the double they stand for, as short ones are.
+TEST(StyleReader, LongNumbersReadAsTheirValue) {
+    const std::string zeros(100, '0');
+    const struct {
+        std::string token;
+        double value;
+    } cases[] = {
+        {"1" + zeros, 1e100},
+        {"-1" + zeros + ".5", -1e100},
+        {"0." + zeros + "15", 1.5e-101},
+        {"0." + zeros + zeros + zeros + zeros + "1", 0.0},  // too close to zero
+        {"-0." + zeros + zeros + zeros + zeros + "1", -0.0},
+        {"1" + zeros + zeros + zeros + zeros, 1e308},       // too large: the largest power of ten
+        {"25" + zeros + "e-101", 2.5},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Json> json = parseJson(R"({"x": )" + c.token + ", \"y\": [" + c.token + "]}");
+        ASSERT_TRUE(json) << c.token;
+        EXPECT_TRUE((*json)["x"].is_number_float()) << c.token;
+        EXPECT_EQ((*json)["x"].get<double>(), c.value) << c.token;
+        EXPECT_EQ(std::signbit((*json)["x"].get<double>()), std::signbit(c.value)) << c.token;
+        EXPECT_EQ((*json)["y"][0].get<double>(), c.value) << c.token;
+    }
+    // Not JSON however long: still refused.
+    EXPECT_FALSE(parseJson(R"({"x": 0)" + zeros + "1}"));
+    EXPECT_FALSE(parseJson(R"({"x": 1)" + zeros + "e}"));
 }
 
 TEST(StyleWriter, NewerVersionIsKept) {
