@@ -81,6 +81,13 @@ void CameraCapture::selectMode(const std::optional<CameraMode>& mode) {
         for (const CameraMode& offered : state.modes) listed = listed || offered == *mode;
         if (!listed) return;
         if (state.requestedMode == mode && !failed) return;  // already chosen
+        // The mode the camera delivers in Auto is kept without reopening it: a stream read
+        // from a pipe cannot be opened twice, and a camera would only flicker.
+        if (state.status == CaptureStatus::live && state.activeMode == mode) {
+            s.state.requestedMode = mode;
+            s.notifyWindow();
+            return;
+        }
     } else if (!failed && !state.requestedMode) {
         return;  // already in Auto and working
     }

@@ -101,6 +101,8 @@ private:
         step.request = std::exchange(s.pending, std::nullopt);
         step.result = std::exchange(s.result, std::nullopt);
         if (step.request) served_ = s.generation;
+        // A mode chosen while the camera already delivered it is held to from here on.
+        if (!step.request && current()) modeWanted_ = s.state.requestedMode;
         step.grade = s.grade;
         step.skinPreview = s.skinPreview;
         step.autoSerial = s.state.autoRunning ? s.autoSerial : 0;

@@ -156,6 +156,23 @@ TEST(CameraCapture, SelectModeIgnoresWhatChangesNothing) {
     EXPECT_EQ(h.backend->opens(), afterChoice + 1);
 }
 
+// A stream read from a pipe cannot be opened a second time, so choosing the mode it already
+// delivers must not reopen it.
+TEST(CameraCapture, ChoosingTheModeDeliveredInAutoKeepsTheCameraOpen) {
+    CaptureHarness h({smallCamera("a")});
+    const CameraMode delivered = *h.waitForLive().activeMode;
+    const int opens = h.backend->opens();
+    h.capture->selectMode(delivered);
+    const CameraState state = h.capture->snapshot();
+    EXPECT_EQ(state.status, CaptureStatus::live);
+    EXPECT_NE(state.frame, nullptr);
+    EXPECT_EQ(state.requestedMode, delivered);
+    const std::uint64_t sent = h.backend->framesSent();
+    while (h.backend->framesSent() < sent + 5) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(h.backend->opens(), opens);
+    EXPECT_FALSE(h.capture->snapshot().switchedToAuto);
+}
+
 TEST(CameraCapture, RefreshKeepsTheModeAndAnotherCameraStartsInAuto) {
     CaptureHarness h({smallCamera("a"), smallCamera("b")});
     h.waitForLive();
