@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "engine/chain/pixel_stages.h"
 #include "engine/core/color_math.h"
+#include "engine/render/exact_avx2/glow_rows_avx2.h"
 #include "engine/render/grid_blur.h"
 #include "engine/render/srgb_bytes.h"
 #include "engine/render/worker_pool.h"
@@ -109,7 +111,7 @@ struct LinearPlanePixels {
 class EncodedImagePixels {
 public:
     EncodedImagePixels(const Image8& image, const LuminanceBound& bound)
-        : width(image.width()), height(image.height()), image_(image), usable_(bound.usable) {
+        : width(image.width()), height(image.height()), image_(image), bound_(bound), usable_(bound.usable) {
         for (std::size_t b = 0; b < decoded_.size(); ++b) {
             red_[b] = bound.weights.x * decoded_[b];
             green_[b] = bound.weights.y * decoded_[b];
@@ -137,10 +139,16 @@ public:
         }
     }
 
+    const std::uint8_t* row(std::int32_t y) const { return bytes(0, y); }
+    const float* decodeTable() const { return decoded_.data(); }
+    // The bound's weight of a decoded red, green and blue value (the tables' factors).
+    const LuminanceBound& bound() const { return bound_; }
+
 private:
     const std::uint8_t* bytes(std::int32_t x, std::int32_t y) const { return image_.at(x, y); }
 
     const Image8& image_;
+    LuminanceBound bound_;
     const std::array<float, 256>& decoded_ = decodedBytes();
     bool usable_;
     std::array<float, 256> red_{}, green_{}, blue_{};
@@ -177,6 +185,12 @@ public:
         const float distance = shape_.distance(columnTerms_[static_cast<std::size_t>(x)], rowTerm);
         return plsh::max(plsh::mul(u_.sceneWhiteBalance, rgb * plsh::vignetteExposureGain(distance, u_)), 0.0f);
     }
+
+    // The vectorised glow rows cover a vignette that is off (one gain for the frame) and an
+    // unrotated round one (column terms, and square roots only); others stay scalar.
+    bool vectorisable() const { return u_.vignetteAmount == 0.0f || (split_ && shape_.round); }
+    bool split() const { return split_; }
+    const plsh::VignetteShape& shape() const { return shape_; }
 
 private:
     const PipelineUniforms& u_;
@@ -220,6 +234,73 @@ void glowBaseRows(const Pixels& frame, const StageFourColours& stageFour, GridPl
             base.row(2, k)[i] = cell.z;
         }
     }
+}
+
+// Rows of the vectorised glow work hold whole groups of 32 pixels (eight cells).
+std::int32_t paddedWidth(std::int32_t width) { return (width + 31) / 32 * 32; }
+
+// Floats of one block's scratch for the vectorised glow rows: S·c of each pixel and the
+// sums of each cell, planar.
+std::size_t glowRowFloats(std::int32_t width) {
+    const auto padded = static_cast<std::size_t>(paddedWidth(width));
+    return 3 * padded + 3 * (padded / 4);
+}
+
+// glowBaseRows for 8-bit frames with the per-pixel work and the sums vectorised: the same
+// sums to the bit. rows holds glowRowFloats(frame.width) floats, hot a flag per group of
+// eight pixels.
+void glowBaseRowsAvx2(const EncodedImagePixels& frame, const StageFourColours& stageFour, const PipelineUniforms& u,
+                      const std::vector<float>& columnTerms, GridPlanes& base, std::int32_t begin, std::int32_t end,
+                      std::span<float> rows, std::span<std::uint8_t> hot) {
+    const auto padded = static_cast<std::size_t>(paddedWidth(frame.width));
+    const std::size_t cells = padded / 4;
+    float* sums[3];
+    for (std::size_t c = 0; c < 3; ++c) sums[c] = rows.data() + 3 * padded + c * cells;
+    std::fill(hot.begin(), hot.end(), std::uint8_t{0});  // the padding's groups stay dark
+
+    exact::GlowRow row;
+    row.width = frame.width;
+    row.decodeTable = frame.decodeTable();
+    row.boundWeights[0] = frame.bound().weights.x;
+    row.boundWeights[1] = frame.bound().weights.y;
+    row.boundWeights[2] = frame.bound().weights.z;
+    row.boundLimit = kGlowThreshold / LuminanceBound::kMargin;
+    row.boundUsable = frame.bound().usable;
+    for (std::size_t c = 0; c < 3; ++c) row.weighted[c] = rows.data() + c * padded;
+    row.hotGroups = hot.data();
+    if (stageFour.split()) {
+        row.columnTerms = columnTerms.data();
+        row.cornerSize = stageFour.shape().cornerSize;
+    }
+    row.vignetteStart = u.vignetteStart;
+    row.vignetteAmount = u.vignetteAmount;
+    row.exposureGain = u.exposureGain;
+    row.constantGain = plsh::vignetteExposureGain(0.0f, u);
+    const plsh::float3 columns[3] = {u.sceneWhiteBalance.c0, u.sceneWhiteBalance.c1, u.sceneWhiteBalance.c2};
+    for (int c = 0; c < 3; ++c) {
+        row.whiteBalance[c][0] = columns[c].x;
+        row.whiteBalance[c][1] = columns[c].y;
+        row.whiteBalance[c][2] = columns[c].z;
+    }
+
+    for (std::int32_t k = begin; k < end; ++k) {
+        std::fill(sums[0], sums[0] + 3 * cells, 0.0f);
+        for (std::int32_t dy = 0; dy < 4; ++dy) {
+            const std::int32_t y = std::min(4 * k + dy, frame.height - 1);
+            row.bytes = frame.row(y);
+            row.rowTerm = stageFour.rowTerm(y);
+            exact::addGlowRowAvx2(row, sums[0], sums[1], sums[2]);
+        }
+        for (std::int32_t c = 0; c < 3; ++c) {
+            float* out = base.row(c, k);
+            for (std::int32_t i = 0; i < base.width; ++i) out[i] = sums[c][static_cast<std::size_t>(i)] * (1.0f / 16.0f);
+        }
+    }
+}
+
+bool avx2Available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
 }
 
 // Cell rows begin..end-1 of the recovery cells: over the four sample pixels, the mean
@@ -324,6 +405,23 @@ void glowOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool, Fi
     const auto width = static_cast<std::size_t>(frame.width);
     const auto cells = static_cast<std::size_t>(base.width);
     const auto blocks = static_cast<std::size_t>(blockCount(pool, base.height));
+    if constexpr (std::is_same_v<Pixels, EncodedImagePixels>) {
+        if (avx2Available() && stageFour.vectorisable()) {
+            const auto padded = static_cast<std::size_t>(paddedWidth(frame.width));
+            scratch.columnTerms.resize(padded);  // the padding's terms are never used
+            const std::size_t groups = padded / 8;
+            const std::size_t floats = glowRowFloats(frame.width);
+            scratch.glowRows.resize(blocks * floats);
+            scratch.hot.resize(blocks * groups);
+            forEachBlock(pool, base.height, [&](std::int32_t begin, std::int32_t end, std::size_t block) {
+                glowBaseRowsAvx2(frame, stageFour, u, scratch.columnTerms, base, begin, end,
+                                 std::span(scratch.glowRows).subspan(block * floats, floats),
+                                 std::span(scratch.hot).subspan(block * groups, groups));
+            });
+            glowFromBase(base, glowSigmas(u, frame.width), pool, scratch, glow);
+            return;
+        }
+    }
     scratch.hot.resize(blocks * width);
     scratch.sums.resize(blocks * cells);
     forEachBlock(pool, base.height, [&](std::int32_t begin, std::int32_t end, std::size_t block) {

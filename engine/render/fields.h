@@ -52,8 +52,9 @@ struct FieldScratch {
     BlurScratch blur;
     std::vector<float> weights;        // the blur's kernel
     std::vector<float> columnTerms;    // the vignette's term of every column
-    std::vector<std::uint8_t> hot;     // per block: which pixels of a row may glow
+    std::vector<std::uint8_t> hot;     // per block: which pixels (or groups of eight) of a row may glow
     std::vector<plsh::float3> sums;    // per block: a row of glow cells being summed
+    std::vector<float> glowRows;       // per block: the vectorised glow rows' planar rows
 };
 
 // Every neighbourhood one render reads; a member is empty when the grade does not use it.

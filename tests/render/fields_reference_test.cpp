@@ -215,6 +215,18 @@ void expectSameField(const GlowImage& actual, const GlowImage& expected, const s
     }
 }
 
+// The vectorised rows of 8-bit frames promise the scalar rows' sums to the bit.
+void expectIdenticalField(const GlowImage& actual, const GlowImage& expected, const std::string& what) {
+    ASSERT_EQ(actual.cells.size(), expected.cells.size()) << what;
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < expected.cells.size(); ++n) {
+        const float3 a = actual.cells[n];
+        const float3 e = expected.cells[n];
+        if (a.x != e.x || a.y != e.y || a.z != e.z) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << what << ": cells not identical to the bit";
+}
+
 PipelineUniforms everyFieldOn(const UniformCase& c) {
     PipelineUniforms u = buildUniforms(style::Style{}, style::SceneCorrection{});
     u.glowRadius = {0.04f, 0.025f};
@@ -248,6 +260,8 @@ TEST(FieldsAgainstReference, PlaneAndImagePathsMatchThePlainDefinitions) {
             const FrameFields fields = computeFrameFields(f.image, u, pool);
             expectSameField(fields.glow.bloom, glow.bloom, "image bloom, " + what);
             expectSameField(fields.glow.halation, glow.halation, "image halation, " + what);
+            expectIdenticalField(fields.glow.bloom, planeGlow.bloom, "image against plane bloom, " + what);
+            expectIdenticalField(fields.glow.halation, planeGlow.halation, "image against plane halation, " + what);
             expectSameField(fields.recovery, recovery, "image recovery, " + what);
             expectSameField(fields.detailBlur, detail, "image detail, " + what);
             EXPECT_EQ(fields.luma, f.luma) << what;

@@ -1,4 +1,4 @@
-# The AVX2 objects of engine/render/fast may hand the rest of the program nothing but
+# The AVX2 objects of engine/render/fast and engine/render/exact_avx2 may hand the rest of the program nothing but
 # their own entry points. A weak symbol there would be an inline function or template
 # instance compiled with AVX2 that the linker may pick for baseline callers too; a C++
 # static initializer would run AVX2 code at start-up, before the renderer has checked the
@@ -8,7 +8,7 @@
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(checked 0)
 foreach(object IN LISTS objects)
-  if(NOT object MATCHES "/render/fast/")
+  if(NOT object MATCHES "/render/(fast|exact_avx2)/")
     continue()
   endif()
   math(EXPR checked "${checked} + 1")
