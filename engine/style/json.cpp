@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/style/json_strings.h"
 #include "engine/style/setting_paths.h"
 
 namespace plab::style {
@@ -47,18 +48,14 @@ struct BrokenLimit {
 };
 
 // The limit the text breaks, of those that bound what reading it costs, or nothing: bracket
-// depth outside strings (later copies and dumps recurse once per level), the bytes in strings
-// and the white space between values.
+// depth outside strings (later copies and dumps recurse once per level) and the white space
+// between values.
 std::optional<BrokenLimit> brokenLimit(std::string_view text) {
     int depth = 0;
-    std::size_t stringBytes = 0;
     std::size_t spaceBytes = 0;
     StringTracker strings;
     for (const char c : text) {
-        if (!strings.outside(c)) {
-            ++stringBytes;
-            continue;
-        }
+        if (!strings.outside(c)) continue;
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
             ++spaceBytes;
         } else if (c == '[' || c == '{') {
@@ -68,10 +65,6 @@ std::optional<BrokenLimit> brokenLimit(std::string_view text) {
         } else if (c == ']' || c == '}') {
             --depth;
         }
-    }
-    // Counted with their quotes.
-    if (stringBytes > kMaxJsonStringBytes) {
-        return BrokenLimit{"more than " + std::to_string(kMaxJsonStringBytes / 1024) + " KiB of text in strings", true};
     }
     if (spaceBytes > kMaxJsonSpaceBytes) {
         return BrokenLimit{"more than " + std::to_string(kMaxJsonSpaceBytes / 1024) + " KiB of white space", true};
@@ -195,6 +188,18 @@ std::optional<std::string> withNumbersTamed(std::string_view text) {
     return out;
 }
 
+// The place of the character before position, counted as the JSON reader counts it.
+std::string lineAndColumn(std::string_view text, std::size_t position) {
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const std::size_t lastBreak = before.rfind('\n');
+    const auto lines = std::count(before.begin(), before.end(), '\n');
+    const std::size_t column = lastBreak == std::string_view::npos ? before.size() : before.size() - lastBreak - 1;
+    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
+}
+
+// Literals longer than this are decoded by takeLongStrings rather than the JSON library.
+constexpr std::size_t kLongString = 128;
+
 // Builds the document while it is read, within the limits, and notes keys given twice. An
 // object keeps the last value of a repeated key at the first one's place, as the JSON
 // library's own reader does. Its members are gathered first and put into the object when it
@@ -203,7 +208,8 @@ std::optional<std::string> withNumbersTamed(std::string_view text) {
 // member (and all they hold) instead of moving them.
 class Builder final : public nlohmann::json_sax<Json> {
 public:
-    explicit Builder(std::string_view text) : text_(text) {}
+    // taken: the string literals taken out of text, whose empty stand-ins get their values.
+    Builder(std::string_view text, std::vector<TakenString> taken) : text_(text), taken_(std::move(taken)) {}
 
     Json root;
     std::string error;
@@ -215,7 +221,10 @@ public:
     bool number_integer(number_integer_t value) override { return add(Json(value)) != nullptr; }
     bool number_unsigned(number_unsigned_t value) override { return add(Json(value)) != nullptr; }
     bool number_float(number_float_t value, const string_t&) override { return add(Json(value)) != nullptr; }
-    bool string(string_t& value) override { return add(Json(std::move(value))) != nullptr; }
+    bool string(string_t& value) override {
+        restoreTaken(value);
+        return add(Json(std::move(value))) != nullptr;
+    }
     bool binary(binary_t& value) override { return add(Json::binary(std::move(value))) != nullptr; }
     bool start_object(std::size_t) override { return open(Json::value_t::object); }
     bool start_array(std::size_t) override { return open(Json::value_t::array); }
@@ -230,6 +239,7 @@ public:
     }
 
     bool key(string_t& name) override {
+        restoreTaken(name);
         Level& object = levels_.back();
         Members& members = *object.members;
         auto found = object.keys.find(std::string_view(name));
@@ -254,7 +264,7 @@ public:
         }
         // "[json.exception.out_of_range.406] number overflow parsing '1e400'" says no place.
         const std::size_t reason = text.find("] ");
-        error = lineAndColumn(position) + ": " + (reason == std::string::npos ? text : text.substr(reason + 2));
+        error = lineAndColumn(text_, position) + ": " + (reason == std::string::npos ? text : text.substr(reason + 2));
         return false;
     }
 
@@ -322,16 +332,20 @@ private:
         return true;
     }
 
-    // The place of the character before position, counted as the JSON reader counts it.
-    std::string lineAndColumn(std::size_t position) const {
-        const std::string_view before = text_.substr(0, std::min(position, text_.size()));
-        const std::size_t lastBreak = before.rfind('\n');
-        const auto lines = std::count(before.begin(), before.end(), '\n');
-        const std::size_t column = lastBreak == std::string_view::npos ? before.size() : before.size() - lastBreak - 1;
-        return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
+    // Keys and string values arrive in the text's order: the next literal is a stand-in
+    // when its place is the next taken one's.
+    void restoreTaken(string_t& literal) {
+        if (nextTaken_ < taken_.size() && taken_[nextTaken_].ordinal == literals_) {
+            literal = std::move(taken_[nextTaken_].value);
+            ++nextTaken_;
+        }
+        ++literals_;
     }
 
     std::string_view text_;
+    std::vector<TakenString> taken_;
+    std::size_t nextTaken_ = 0;
+    std::size_t literals_ = 0;  // string literals read so far, keys included
     std::size_t values_ = 0;
     std::vector<Level> levels_;
     // Where the value after the last key goes, and that key: the name of an object or array
@@ -349,9 +363,15 @@ JsonRead readJson(std::string_view text) {
         result.tooLarge = broken->tooLarge;
         return result;
     }
-    const std::optional<std::string> tamed = withNumbersTamed(text);
-    const std::string_view source = tamed ? std::string_view(*tamed) : text;
-    Builder builder(source);
+    TakenStrings taken = takeLongStrings(text, kLongString);
+    if (!taken.error.empty()) {
+        result.error = lineAndColumn(text, taken.errorAt + 1) + ": syntax error while parsing value - " + taken.error;
+        return result;
+    }
+    const std::string_view withoutLong = taken.strings.empty() ? text : std::string_view(taken.text);
+    const std::optional<std::string> tamed = withNumbersTamed(withoutLong);
+    const std::string_view source = tamed ? std::string_view(*tamed) : withoutLong;
+    Builder builder(source, std::move(taken.strings));
     if (!Json::sax_parse(source.begin(), source.end(), &builder, nlohmann::detail::input_format_t::json,
                          /*strict=*/true, /*ignore_comments=*/false)) {
         result.error = std::move(builder.error);

@@ -21,12 +21,9 @@ inline constexpr int kMaxJsonDepth = 256;
 // A style holds about a hundred values. A document of more than kMaxJsonValues is refused as
 // soon as the reader counts past it: each value costs memory many times its text.
 inline constexpr std::size_t kMaxJsonValues = 100'000;
-// Names, descriptions and paths: a style's strings hold a few kilobytes. Text in strings
-// beyond kMaxJsonStringBytes is refused before it is read, as reading it takes far longer
-// than counting it.
-inline constexpr std::size_t kMaxJsonStringBytes = std::size_t{1} << 20;
 // Indentation of the largest document within kMaxJsonValues takes a few megabytes; more
-// white space than kMaxJsonSpaceBytes is refused for the same reason.
+// white space than kMaxJsonSpaceBytes is refused before it is read, as reading it takes far
+// longer than counting it.
 inline constexpr std::size_t kMaxJsonSpaceBytes = std::size_t{8} << 20;
 
 struct JsonRead {

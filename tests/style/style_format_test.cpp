@@ -93,8 +93,6 @@ std::string manyEmptyArrays(std::size_t count) {
 // Documents far beyond any style are refused before they are built, and text that is not JSON
 // is refused even where it looks like a number too large for a double.
 TEST(StyleReader, AbsurdDocumentsAndBrokenNumbersAreRefused) {
-    std::string longNotes = std::string(1000, 'n');
-    for (int i = 1; i < 1100; ++i) longNotes += "\", \"" + std::string(1000, 'n');
     const struct {
         std::string name;
         std::string text;
@@ -104,12 +102,8 @@ TEST(StyleReader, AbsurdDocumentsAndBrokenNumbersAreRefused) {
         {"100,000 top-level keys", R"({"format": "prismlab.style")" + numberedMembers(100'000) + "}",
          "too large for a style file (more than 100000 values)"},
         {"200,000 empty arrays", manyEmptyArrays(200'000), "too large for a style file (more than 100000 values)"},
-        {"one string of a mebibyte", withParams(R"({"note": ")" + std::string(kMaxJsonStringBytes, 'a') + "\"}"),
-         "too large for a style file (more than 1024 KiB of text in strings)"},
         {"white space of 8 MiB", withParams(R"({"contrast": 5)" + std::string(kMaxJsonSpaceBytes, ' ') + "}"),
          "too large for a style file (more than 8192 KiB of white space)"},
-        {"many strings of a mebibyte in all", withParams(R"({"notes": [")" + longNotes + "\"]}"),
-         "too large for a style file (more than 1024 KiB of text in strings)"},
         {"two exponents", withParams(R"({"contrast": 1e400e400-5})"), "not valid JSON (line 1, column "},
         {"leading zero", withParams(R"({"contrast": 01e400})"), "not valid JSON (line 1, column "},
         {"point without digits", withParams(R"({"contrast": 1.e400})"), "not valid JSON (line 1, column "},
@@ -131,9 +125,6 @@ TEST(StyleReader, LargestDocumentsLoadInOrder) {
         EXPECT_EQ(doc.style.contrast, 5);
         EXPECT_THAT(warnings, IsEmpty());
     }
-    // Text in strings up to the limit, quotes and keys included.
-    const std::string note = withParams(R"({"note": ")" + std::string(kMaxJsonStringBytes - 100, 'a') + "\"}");
-    EXPECT_EQ(loadOk(note).style.contrast, 0);
     const std::optional<Json> json = parseJson(manyKeys(kMaxJsonValues - 5));
     ASSERT_TRUE(json);
     const Json& params = (*json)["params"];
@@ -421,6 +412,44 @@ TEST(StyleWriter, AHugeNumberDoesNotCostTheFileItsUnknownKeys) {
     EXPECT_EQ(params["toneCompression"], 100);
     EXPECT_EQ(params["future"], 1e308);
     EXPECT_EQ(params["contrast"], 0);
+}
+
+// Long strings (an embedded LUT) are decoded by the reader itself: the same values and the
+// same refusals as the JSON library's, keys and values alike.
+TEST(StyleReader, LongStringsReadAsTheJsonLibraryReadsThem) {
+    const std::string plain(300, 'x');
+    const std::string bodies[] = {
+        plain,
+        plain + R"(\n\t\"\\\/\b\f\r)" + plain,
+        plain + "\\u0041\\u00e9\\u20AC\\ud83d\\ude00\\u0000" + plain,
+        plain + "é€😀 mixed UTF-8" + plain,
+        "LUT_3D_SIZE 2\\n" + plain,
+    };
+    for (const std::string& body : bodies) {
+        const std::string text = R"({"k)" + body + R"(": ")" + body + R"(", "short": "a", "list": [")" + body + R"(", 1]})";
+        const std::optional<Json> ours = parseJson(text);
+        ASSERT_TRUE(ours) << body.substr(290, 40);
+        EXPECT_EQ(*ours, Json::parse(text)) << body.substr(290, 40);
+    }
+    const std::string refused[] = {
+        plain + "\x01" + plain,          // a control character
+        plain + "\xC0\xAF" + plain,      // overlong UTF-8
+        plain + "\xED\xA0\x80" + plain,  // an encoded surrogate
+        plain + "\xF4\x90\x80\x80",      // past U+10FFFF
+        plain + "\xE2\x82",              // cut short
+        plain + "\\x41" + plain,         // not an escape
+        plain + "\\u12G4" + plain,
+        plain + "\\ud83d" + plain,       // a lone high surrogate
+        plain + "\\ude00" + plain,       // a lone low surrogate
+    };
+    for (const std::string& body : refused) {
+        const std::string text = R"({"x": ")" + body + R"("})";
+        EXPECT_FALSE(Json::accept(text)) << "the library refuses it too";
+        const JsonRead read = readJson(text);
+        EXPECT_FALSE(read.json);
+        EXPECT_THAT(read.error, ::testing::StartsWith("line 1, column ")) << read.error;
+        EXPECT_THAT(read.error, ::testing::HasSubstr("invalid string")) << read.error;
+    }
 }
 
 // Numbers of many digits are read as the double they stand for, as short ones are.
