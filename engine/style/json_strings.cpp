@@ -1,5 +1,7 @@
 #include "engine/style/json_strings.h"
 
+#include "engine/core/utf8.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -56,34 +58,6 @@ void appendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-// The length of the well-formed UTF-8 sequence at body[at] (RFC 3629: no overlong forms,
-// no surrogates, nothing past U+10FFFF), or 0.
-std::size_t utf8Length(std::string_view body, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > body.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = at + 2; i < at + length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    }
-    return length;
-}
-
 struct Decoded {
     std::string value;
     std::string error;       // empty when the literal is valid
@@ -118,10 +92,10 @@ Decoded decode(std::string_view body) {
                                " must be escaped");
         }
         if (c >= 0x80) {
-            const std::size_t length = utf8Length(body, i);
-            if (length == 0) return fail(i, "invalid string: ill-formed UTF-8 byte");
-            d.value.append(body.substr(i, length));
-            i += length;
+            const int length = plsh::utf8SequenceLength(body.substr(i));
+            if (length <= 0) return fail(i, "invalid string: ill-formed UTF-8 byte");
+            d.value.append(body.substr(i, static_cast<std::size_t>(length)));
+            i += static_cast<std::size_t>(length);
             continue;
         }
         // A backslash.
