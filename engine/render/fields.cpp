@@ -140,6 +140,18 @@ public:
     }
 
     const std::uint8_t* row(std::int32_t y) const { return bytes(0, y); }
+    // The largest byte b for which a pixel (b, b, b) has a bound under limit, worked out as
+    // markHot does; as the decoded values rise with the byte and rounding keeps order, every
+    // pixel with no byte above b stays under it too. -1 when none does or there is no bound.
+    std::int32_t coldByte(float limit) const {
+        std::int32_t cold = -1;
+        for (std::int32_t b = 0; usable_ && b < 256; ++b) {
+            const auto i = static_cast<std::size_t>(b);
+            if (!(red_[i] + green_[i] + blue_[i] < limit)) break;
+            cold = b;
+        }
+        return cold;
+    }
     const float* decodeTable() const { return decoded_.data(); }
     // The bound's weight of a decoded red, green and blue value (the tables' factors).
     const LuminanceBound& bound() const { return bound_; }
@@ -266,6 +278,7 @@ void glowBaseRowsAvx2(const EncodedImagePixels& frame, const StageFourColours& s
     row.boundWeights[2] = frame.bound().weights.z;
     row.boundLimit = kGlowThreshold / LuminanceBound::kMargin;
     row.boundUsable = frame.bound().usable;
+    row.coldByte = frame.coldByte(row.boundLimit);
     for (std::size_t c = 0; c < 3; ++c) row.weighted[c] = rows.data() + c * padded;
     row.hotGroups = hot.data();
     if (stageFour.split()) {

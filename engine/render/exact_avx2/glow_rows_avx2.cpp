@@ -42,6 +42,18 @@ Decoded decodeEight(const std::uint8_t* bytes, const float* table) {
                    _mm_setr_epi8(no, no, no, no, no, 1, 4, 7, no, no, no, no, no, no, no, no))};
 }
 
+// The largest of 24 bytes.
+int largestByte(const std::uint8_t* bytes) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 16));
+    __m128i m = _mm_max_epu8(first, rest);
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+
 // S·c of each pixel into row.weighted, and which groups of eight may have a non-zero one.
 void weighPixels(const GlowRow& row) {
     float* red = row.weighted[0];
@@ -78,13 +90,21 @@ void weighPixels(const GlowRow& row) {
             for (std::int32_t i = 0; i < 3 * (row.width - x); ++i) tail[i] = bytes[i];
             bytes = tail;
         }
+        if (row.coldByte >= 0 && largestByte(bytes) <= row.coldByte) {
+            row.hotGroups[x / 8] = 0;
+            _mm256_storeu_ps(red + x, zero);
+            _mm256_storeu_ps(green + x, zero);
+            _mm256_storeu_ps(blue + x, zero);
+            continue;
+        }
         const Decoded rgb = decodeEight(bytes, row.decodeTable);
         // The scalar rows' bound, term for term.
         const __m256 bound = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(boundR, rgb.red), _mm256_mul_ps(boundG, rgb.green)),
                                            _mm256_mul_ps(boundB, rgb.blue));
         const bool hot = !row.boundUsable || _mm256_movemask_ps(_mm256_cmp_ps(bound, boundLimit, _CMP_GE_OQ)) != 0;
-        // Dark groups are worked out all the same (they give exactly 0): a branch on them
-        // costs more in mispredictions than it saves. Their flag spares the sums.
+        // Groups that only the bound finds dark are worked out all the same (they give
+        // exactly 0): a branch on them costs more in mispredictions than it saves. Their
+        // flag spares the sums.
         row.hotGroups[x / 8] = hot ? 1 : 0;
         __m256 gain = constantGain;
         if (row.columnTerms != nullptr) {

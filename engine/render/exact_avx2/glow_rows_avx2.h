@@ -20,6 +20,10 @@ struct GlowRow {
     float boundWeights[3] = {};
     float boundLimit = 0;
     bool boundUsable = false;
+    // The largest byte value at which a pixel whose three bytes are all at most that value
+    // certainly stays under the bound; -1 when not even black does. Such pixels (most of a
+    // dark picture) are skipped eight at a time on their bytes alone.
+    std::int32_t coldByte = -1;
 
     // Scratch, every array width rounded up to a multiple of 32 long: S·c of each pixel,
     // planar, and a flag for each group of eight pixels that may have a non-zero one.
