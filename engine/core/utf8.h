@@ -1,8 +1,10 @@
 #pragma once
-// UTF-8 as RFC 3629 has it: the byte sequences text readers accept.
+// UTF-8 as RFC 3629 has it: the byte sequences text readers accept, and how code points
+// are written.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace plsh {
@@ -37,6 +39,25 @@ inline int utf8SequenceLength(std::string_view bytes) {
         if (next < min || next > max) return 0;
     }
     return length;
+}
+
+// Appends code point `code` (at most U+10FFFF, no surrogate) to `out` as UTF-8.
+inline void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
 }
 
 }  // namespace plsh

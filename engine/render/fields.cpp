@@ -111,7 +111,7 @@ struct LinearPlanePixels {
 class EncodedImagePixels {
 public:
     EncodedImagePixels(const Image8& image, const LuminanceBound& bound)
-        : width(image.width()), height(image.height()), image_(image), bound_(bound), usable_(bound.usable) {
+        : width(image.width()), height(image.height()), image_(image), bound_(bound) {
         for (std::size_t b = 0; b < decoded_.size(); ++b) {
             red_[b] = bound.weights.x * decoded_[b];
             green_[b] = bound.weights.y * decoded_[b];
@@ -128,7 +128,7 @@ public:
     }
 
     void markHot(std::int32_t y, float threshold, std::uint8_t* hot) const {
-        if (!usable_) {
+        if (!bound_.usable) {
             std::fill(hot, hot + width, std::uint8_t{1});
             return;
         }
@@ -145,7 +145,7 @@ public:
     // pixel with no byte above b stays under it too. -1 when none does or there is no bound.
     std::int32_t coldByte(float limit) const {
         std::int32_t cold = -1;
-        for (std::int32_t b = 0; usable_ && b < 256; ++b) {
+        for (std::int32_t b = 0; bound_.usable && b < 256; ++b) {
             const auto i = static_cast<std::size_t>(b);
             if (!(red_[i] + green_[i] + blue_[i] < limit)) break;
             cold = b;
@@ -162,7 +162,6 @@ private:
     const Image8& image_;
     LuminanceBound bound_;
     const std::array<float, 256>& decoded_ = decodedBytes();
-    bool usable_;
     std::array<float, 256> red_{}, green_{}, blue_{};
 };
 
@@ -258,18 +257,10 @@ std::size_t glowRowFloats(std::int32_t width) {
     return 3 * padded + 3 * (padded / 4);
 }
 
-// glowBaseRows for 8-bit frames with the per-pixel work and the sums vectorised: the same
-// sums to the bit. rows holds glowRowFloats(frame.width) floats, hot a flag per group of
-// eight pixels.
-void glowBaseRowsAvx2(const EncodedImagePixels& frame, const StageFourColours& stageFour, const PipelineUniforms& u,
-                      const std::vector<float>& columnTerms, GridPlanes& base, std::int32_t begin, std::int32_t end,
-                      std::span<float> rows, std::span<std::uint8_t> hot) {
-    const auto padded = static_cast<std::size_t>(paddedWidth(frame.width));
-    const std::size_t cells = padded / 4;
-    float* sums[3];
-    for (std::size_t c = 0; c < 3; ++c) sums[c] = rows.data() + 3 * padded + c * cells;
-    std::fill(hot.begin(), hot.end(), std::uint8_t{0});  // the padding's groups stay dark
-
+// What the vectorised glow rows need of the frame and the grade, the same for every row;
+// the caller adds the row, its scratch and the row term.
+exact::GlowRow glowRowSetup(const EncodedImagePixels& frame, const StageFourColours& stageFour,
+                            const PipelineUniforms& u, const std::vector<float>& columnTerms) {
     exact::GlowRow row;
     row.width = frame.width;
     row.decodeTable = frame.decodeTable();
@@ -279,8 +270,6 @@ void glowBaseRowsAvx2(const EncodedImagePixels& frame, const StageFourColours& s
     row.boundLimit = kGlowThreshold / LuminanceBound::kMargin;
     row.boundUsable = frame.bound().usable;
     row.coldByte = frame.coldByte(row.boundLimit);
-    for (std::size_t c = 0; c < 3; ++c) row.weighted[c] = rows.data() + c * padded;
-    row.hotGroups = hot.data();
     if (stageFour.split()) {
         row.columnTerms = columnTerms.data();
         row.cornerSize = stageFour.shape().cornerSize;
@@ -295,6 +284,24 @@ void glowBaseRowsAvx2(const EncodedImagePixels& frame, const StageFourColours& s
         row.whiteBalance[c][1] = columns[c].y;
         row.whiteBalance[c][2] = columns[c].z;
     }
+    return row;
+}
+
+// glowBaseRows for 8-bit frames with the per-pixel work and the sums vectorised: the same
+// sums to the bit. row comes from glowRowSetup; rows holds glowRowFloats(frame.width)
+// floats, hot a flag per group of eight pixels.
+void glowBaseRowsAvx2(const EncodedImagePixels& frame, const StageFourColours& stageFour, exact::GlowRow row,
+                      GridPlanes& base, std::int32_t begin, std::int32_t end, std::span<float> rows,
+                      std::span<std::uint8_t> hot) {
+    const auto padded = static_cast<std::size_t>(paddedWidth(frame.width));
+    const std::size_t cells = padded / 4;
+    float* sums[3];
+    for (std::size_t c = 0; c < 3; ++c) {
+        row.weighted[c] = rows.data() + c * padded;
+        sums[c] = rows.data() + 3 * padded + c * cells;
+    }
+    row.hotGroups = hot.data();
+    std::fill(hot.begin(), hot.end(), std::uint8_t{0});  // the padding's groups stay dark
 
     for (std::int32_t k = begin; k < end; ++k) {
         std::fill(sums[0], sums[0] + 3 * cells, 0.0f);
@@ -426,8 +433,9 @@ void glowOf(const Pixels& frame, const PipelineUniforms& u, WorkerPool* pool, Fi
             const std::size_t floats = glowRowFloats(frame.width);
             scratch.glowRows.resize(blocks * floats);
             scratch.hot.resize(blocks * groups);
+            const exact::GlowRow setup = glowRowSetup(frame, stageFour, u, scratch.columnTerms);
             forEachBlock(pool, base.height, [&](std::int32_t begin, std::int32_t end, std::size_t block) {
-                glowBaseRowsAvx2(frame, stageFour, u, scratch.columnTerms, base, begin, end,
+                glowBaseRowsAvx2(frame, stageFour, setup, base, begin, end,
                                  std::span(scratch.glowRows).subspan(block * floats, floats),
                                  std::span(scratch.hot).subspan(block * groups, groups));
             });

@@ -1,9 +1,9 @@
 #include "engine/style/json_strings.h"
 
-#include "engine/core/utf8.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "engine/core/utf8.h"
 
 namespace plab::style {
 
@@ -38,24 +38,6 @@ std::optional<std::uint32_t> hexUnit(std::string_view body, std::size_t at) {
         }
     }
     return unit;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 struct Decoded {
@@ -130,7 +112,7 @@ Decoded decode(std::string_view body) {
             code = 0x10000 + ((code - 0xD800) << 10) + (*next - 0xDC00);
             i += 6;
         }
-        appendUtf8(d.value, code);
+        plsh::appendUtf8(d.value, code);
     }
     return d;
 }
